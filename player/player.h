@@ -1,0 +1,69 @@
+// The player: state, assets, music control, composition and input handling.
+#pragma once
+
+#include "player/content.h"
+
+#include <atomic>
+#include <cstdint>
+
+constexpr int SONG_COUNT = 13;
+constexpr double SEGMENT_ANGLE = 0.483321946706122; // 2 pi / 13
+
+// The player's one state record.
+struct PlayerState {
+    int32_t current;            // selected song, 0..12
+    uint32_t music;             // sound-layer handle of the music now loaded, 0 before the first
+    std::atomic<int32_t> ended; // set by on_music_end (audio thread), cleared on every start
+    int32_t greets_page;        // 0..4
+    int32_t greets_on;
+    int32_t hidden;             // 0: a song of the table, 1 or 2: a hidden track
+    uint32_t end_sync;          // end-sync handle registered on `music`
+    int32_t song_orders;        // length of `music` in orders
+    uint32_t start_time;        // s_time() just before `music` was set playing
+};
+extern PlayerState player;
+
+// Frame-loop angles (radians): the dial's rotation at the start of the current song, and the one
+// it was last drawn at (read by the click mapping).
+extern float base_angle;
+extern float dial_angle;
+
+// Assets, loaded once by load_assets before the window exists.
+extern uint8_t *hidden_data[2];  // MO3 memory images (general allocator)
+extern int32_t hidden_size[2];   // their sizes in bytes
+extern uint8_t *hidden_pic[2];   // 160 x 230
+extern uint8_t *font_pic;        // 63 x 9: digits 0-9, then the colon
+extern uint8_t *bg_pic;          // 350 x 250
+extern uint8_t *dial_pic;        // 256 x 256, on a 65,536-byte boundary
+extern uint8_t *greets_pic[5];   // 160 x 230
+extern uint16_t *bg_colors;      // ColorTables, each on a 512-byte boundary
+extern uint16_t *dial_colors;
+extern uint16_t *song_colors;    // shared by the song, hidden and greetings pictures and the font
+
+void load_assets();
+
+// Music control (over the sound layer).
+void music_init();
+void play_song(const char *name);
+void play_hidden(const uint8_t *data, int32_t size);
+uint32_t music_order();
+void music_seek(uint32_t order);
+void music_restart();
+void music_stop();
+void on_music_end(uint32_t sync, uint32_t channel, uint32_t data, void *user);
+
+// Frame loop and song advance.
+int frame_loop(void *param);
+void advance_song();
+
+// Composition: the background pass, the dial, the panel (with the clock) and the clock.
+void draw_background();
+void draw_dial(float angle);
+void draw_panel();
+void draw_clock();
+
+// Input: handles one click; returns true when it lay in the dial's ring (the pass goes on) and
+// false for a button click (the pass ends without presenting).
+bool handle_click(int32_t x, int32_t y);
+// Shift with Control: hidden track 2.
+void handle_keys();

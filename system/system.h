@@ -1,0 +1,35 @@
+// System services: start-of-program bookkeeping, options, input state, clock, screen saver,
+// message pump and shutdown. The platform back-end (system/*_sdl.cpp) provides the routines
+// marked "back-end"; the rest is shared.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// The window's class name and caption; "korvath" until the program copies its title in.
+extern char s_title[256];
+// The command line (arguments after the program's name, joined by spaces), lower-cased.
+extern char *s_cmdline;
+
+// Input state, written by the main thread's event handling and read by the frame thread.
+// Indexed by Windows virtual-key code: Shift 16, Control 17, Escape 27, letters and digits
+// their upper-case ASCII codes.
+extern std::atomic<uint8_t> KeyState[256];
+struct MouseClickState {
+    std::atomic<int32_t> x; // client-area pixel = frame pixel
+    std::atomic<int32_t> y;
+    std::atomic<int32_t> pending; // 1 from the press until the frame loop takes it
+};
+extern MouseClickState MouseClick;
+
+// 1 if "-name" or "/name" stands anywhere in s_cmdline (a plain substring test).
+int32_t s_option(const char *name);
+
+// Back-end.
+uint32_t s_time();     // milliseconds, unsigned 32-bit
+void s_timer_begin();  // 1 ms timer resolution (nothing to do on SDL)
+void s_timer_end();
+void s_saver_off();
+void s_saver_on();
+int32_t s_pump();      // message loop until quit; returns the quit code
+void s_shutdown(const char *format, ...) __attribute__((format(printf, 1, 2)));

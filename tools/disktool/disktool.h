@@ -1,0 +1,19 @@
+// disktool's subcommands. Each returns the process's exit code; errors are one line on
+// standard error (see tool_fail) and a non-zero code.
+#pragma once
+
+#include <string>
+
+int cmd_pack(int argc, char **argv);
+int cmd_list(int argc, char **argv);
+int cmd_extract(int argc, char **argv);
+int cmd_decode(int argc, char **argv);
+int cmd_mo3(int argc, char **argv);
+int cmd_modinfo(int argc, char **argv);
+
+// Prints "disktool: <text>" on standard error and returns exit code 1.
+int tool_fail(const std::string &text);
+
+// Runs `fn` with s_panic turned into an error line and exit code 1 (the engine's loaders report
+// failures through s_panic).
+int tool_guard(int (*fn)(int, char **), int argc, char **argv);

@@ -1,0 +1,74 @@
+// disktool: the command-line tool for people who make disks.
+#include "tools/disktool/disktool.h"
+
+#include "system/panic.h"
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+struct Command {
+    const char *name;
+    int (*run)(int argc, char **argv); // argv[0] is the subcommand's name
+    const char *usage;
+    const char *help;
+};
+
+const Command commands[] = {
+    {"pack", cmd_pack, "pack HOST FILE...",
+     "Append an archive holding FILEs to HOST (entry name: the base name, at most 12\n"
+     "      characters; LZSS where that is smaller, stored otherwise). An archive HOST already\n"
+     "      carries is replaced."},
+    {"list", cmd_list, "list HOST", "List the archive in HOST: name, type, stored and unpacked size."},
+    {"extract", cmd_extract, "extract HOST DIR [NAME...]",
+     "Write the archive's entries (or only the NAMEs) into DIR."},
+    {"decode", cmd_decode, "decode [--info] FILE [OUT.png]",
+     "Decode a picture (GIF, RIX, JPG) with the disk's own decoders and write it as PNG;\n"
+     "      --info prints width, height, palette size and the loader's result instead."},
+    {"mo3", cmd_mo3, "mo3 IN OUT", "Convert a MOD (or XM) module to MO3."},
+    {"modinfo", cmd_modinfo, "modinfo FILE",
+     "Print a module's format, title, orders and duration through the sound layer."},
+};
+
+void usage(std::FILE *out) {
+    std::fprintf(out, "usage: disktool COMMAND ARGS...\n\ncommands:\n");
+    for (const Command &c : commands) std::fprintf(out, "  %s\n      %s\n", c.usage, c.help);
+}
+
+struct ToolPanic : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void throw_panic(const char *text) { throw ToolPanic(text); }
+
+} // namespace
+
+int tool_fail(const std::string &text) {
+    std::fprintf(stderr, "disktool: %s\n", text.c_str());
+    return 1;
+}
+
+int tool_guard(int (*fn)(int, char **), int argc, char **argv) {
+    s_panic_handler_fn previous = s_set_panic_handler(throw_panic);
+    int code;
+    try {
+        code = fn(argc, argv);
+    } catch (const ToolPanic &p) {
+        code = tool_fail(p.what());
+    }
+    s_set_panic_handler(previous);
+    return code;
+}
+
+int main(int argc, char **argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+        !std::strcmp(argv[1], "help")) {
+        usage(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    for (const Command &c : commands)
+        if (!std::strcmp(argv[1], c.name)) return tool_guard(c.run, argc - 1, argv + 1);
+    usage(stderr);
+    return tool_fail(std::string("unknown command '") + argv[1] + "'");
+}
