@@ -17,7 +17,9 @@ constexpr int PANEL_X = 178, PANEL_Y = 10, PANEL_W = 160, PANEL_H = 230;
 constexpr int CLOCK_Y = 19, CLOCK_RIGHT = 334, GLYPH_H = 9;
 constexpr int FONT_W = 63, DIGIT_W = 6, COLON_X = 60, COLON_W = 3;
 
-uint16_t *frame() { return reinterpret_cast<uint16_t *>(video.v_buffers[0]); }
+uint16_t *frame() {
+    return reinterpret_cast<uint16_t *>(video.v_buffers[0]);
+}
 
 // The panel and the clock are placed for a frame of at least 350 x 250 pixels.
 bool frame_fits() {

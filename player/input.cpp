@@ -62,7 +62,9 @@ void greets_toggle() {
 void greets_page_down() {
     if (player.greets_page > 0) player.greets_page--;
 }
-void greets_close() { player.greets_on = 0; }
+void greets_close() {
+    player.greets_on = 0;
+}
 void greets_page_up() {
     if (player.greets_page < 4) player.greets_page++;
 }

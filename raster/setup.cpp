@@ -40,7 +40,9 @@ fixed16_t tri_tofixed(double value) {
 
 namespace {
 
-int32_t row_of(float y) { return tri_ceil(std::bit_cast<uint32_t>(y)); }
+int32_t row_of(float y) {
+    return tri_ceil(std::bit_cast<uint32_t>(y));
+}
 
 // Draws `rows` rows from `start` unless they reach the clip bound, in which case only the rows
 // down to and including tri_height - 1.

@@ -9,8 +9,12 @@ namespace {
 
 // Scaling to 8 bits: red and blue exactly (31 -> 255); green in two parts, the low three bits
 // through the low-byte table and the high three through the high-byte table (63 -> 254).
-constexpr uint32_t f5(uint32_t c) { return c * 255 / 31; }
-constexpr uint32_t f6(uint32_t g) { return g * 255 / 63; }
+constexpr uint32_t f5(uint32_t c) {
+    return c * 255 / 31;
+}
+constexpr uint32_t f6(uint32_t g) {
+    return g * 255 / 63;
+}
 
 struct TablePair {
     uint32_t low[256];  // by the source pixel's low byte: blue, low green bits (and alpha)
@@ -39,14 +43,20 @@ inline uint32_t load32(const uint8_t *p) {
     std::memcpy(&w, p, 4);
     return w;
 }
-inline void store32(uint8_t *p, uint32_t w) { std::memcpy(p, &w, 4); }
-inline void store64(uint8_t *p, uint64_t w) { std::memcpy(p, &w, 8); }
+inline void store32(uint8_t *p, uint32_t w) {
+    std::memcpy(p, &w, 4);
+}
+inline void store64(uint8_t *p, uint64_t w) {
+    std::memcpy(p, &w, 8);
+}
 inline uint16_t load16(const uint8_t *p) {
     uint16_t w;
     std::memcpy(&w, p, 2);
     return w;
 }
-inline void store16(uint8_t *p, uint16_t w) { std::memcpy(p, &w, 2); }
+inline void store16(uint8_t *p, uint16_t w) {
+    std::memcpy(p, &w, 2);
+}
 
 template <const TablePair &T>
 void to32(const uint8_t *src, uint8_t *dst, int32_t src_pitch, int32_t dst_pitch, int32_t rows) {
@@ -88,15 +98,16 @@ void to16(const uint8_t *src, uint8_t *dst, int32_t src_pitch, int32_t dst_pitch
     const bool odd = (src_pitch / 2) & 1;
     for (; rows > 0; rows--, src += src_pitch, dst += dst_pitch) {
         for (int32_t i = 0; i < words; i++) store32(dst + 4 * i, Fn(load32(src + 4 * i)));
-        if (odd)
-            store16(dst + 4 * words, static_cast<uint16_t>(Fn(load16(src + 4 * words))));
+        if (odd) store16(dst + 4 * words, static_cast<uint16_t>(Fn(load16(src + 4 * words))));
     }
 }
 
 uint32_t swap_red_blue(uint32_t w) {
     return (w & 0x07E007E0) | ((w >> 11) & 0x001F001F) | ((w & 0x001F001F) << 11);
 }
-uint32_t to_555(uint32_t w) { return (w & 0x001F001F) | ((w & 0xFFC0FFC0) >> 1); }
+uint32_t to_555(uint32_t w) {
+    return (w & 0x001F001F) | ((w & 0xFFC0FFC0) >> 1);
+}
 uint32_t to_555_swapped(uint32_t w) {
     return ((w >> 1) & 0x03E003E0) | ((w >> 11) & 0x001F001F) | ((w & 0x001F001F) << 10);
 }
