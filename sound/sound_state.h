@@ -3,14 +3,17 @@
 
 #include "sound/sound.h"
 
-#include <SDL.h>
+#ifndef _WIN32
+#include <SDL.h> // the output is SDL audio; on Windows it is WinMM (device_win32.cpp)
+#endif
 #include <libopenmpt/libopenmpt.h>
 
 #include <atomic>
+#include <cstdint>
 
 struct SndState {
-    SDL_AudioDeviceID device; // 0 while no output is open
-    bool audio_up;            // SDL's audio subsystem was started by snd_init
+    uint32_t device; // the open output (SDL_AudioDeviceID on SDL), 0 while none is open
+    bool audio_up;   // SDL's audio subsystem was started by snd_init
     // The music: swapped and changed under the device lock; the callback reads it.
     openmpt_module *module;
     uint32_t music;       // its handle, 0 when none

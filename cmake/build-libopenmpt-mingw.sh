@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds libopenmpt for mingw-w64 (x86_64 and i686) from Debian's own source package, once,
+# into a cache outside the clone: $KORVATH_MINGW_CACHE (default /var/cache/korvath-mingw)/<arch>.
+# Only the library itself, static, without zlib, mpg123 or Vorbis (the disk needs none of them).
+set -euo pipefail
+CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
+mkdir -p "$CACHE/src"
+cd "$CACHE/src"
+src=$(ls -d libopenmpt-*/ 2>/dev/null | head -n 1 || true)
+if [ -z "$src" ]; then
+  apt-get source -q libopenmpt >/dev/null
+  src=$(ls -d libopenmpt-*/ | head -n 1)
+fi
+src=$CACHE/src/${src%/}
+
+for arch in x86_64 i686; do
+  prefix=$CACHE/$arch
+  [ -f "$prefix/lib/libopenmpt.a" ] && continue
+  echo "libopenmpt: building for $arch-w64-mingw32 into $prefix (once)"
+  work=$CACHE/build-$arch
+  rm -rf "$work"
+  mkdir -p "$work"
+  (
+    cd "$work"
+    "$src/configure" -q --host=$arch-w64-mingw32 --prefix="$prefix" \
+      CC=$arch-w64-mingw32-gcc-posix CXX=$arch-w64-mingw32-g++-posix \
+      CXXFLAGS="-O2" CFLAGS="-O2" \
+      --enable-static --disable-shared --disable-openmpt123 --disable-examples --disable-tests \
+      --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
+      --without-vorbisfile --without-pulseaudio --without-portaudio --without-portaudiocpp \
+      --without-sdl2 --without-sndfile --without-flac
+    nice -n 19 make -j2 >/dev/null
+    make install >/dev/null
+  )
+  rm -rf "$work"
+done

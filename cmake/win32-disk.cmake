@@ -1,0 +1,40 @@
+# Assembles the Windows disk (cmake -P): korvath.exe with the same archive as the Linux disk's
+# program appended, and the Linux disk's song modules beside it.
+#   -DDISKTOOL=  the Linux build's disktool     -DHOST_DISK=  the Linux build's disk folder
+#   -DEXE=       the built korvath.exe          -DOUT=        the folder to fill
+foreach(var DISKTOOL HOST_DISK EXE OUT)
+  if(NOT ${var})
+    message(FATAL_ERROR "win32-disk.cmake: ${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS ${HOST_DISK}/korvath OR NOT EXISTS ${DISKTOOL})
+  message(FATAL_ERROR "win32-disk.cmake: build the Linux disk first (${HOST_DISK}/korvath "
+                      "and ${DISKTOOL})")
+endif()
+
+set(entries ${OUT}/.archive)
+file(REMOVE_RECURSE ${entries})
+file(MAKE_DIRECTORY ${entries})
+execute_process(COMMAND ${DISKTOOL} extract ${HOST_DISK}/korvath ${entries}
+                COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB names LIST_DIRECTORIES false RELATIVE ${entries} ${entries}/*)
+list(SORT names)
+set(files "")
+foreach(name IN LISTS names)
+  list(APPEND files ${entries}/${name})
+endforeach()
+
+file(COPY_FILE ${EXE} ${OUT}/korvath.exe.part)
+execute_process(COMMAND ${DISKTOOL} pack ${OUT}/korvath.exe.part ${files}
+                COMMAND_ERROR_IS_FATAL ANY)
+file(RENAME ${OUT}/korvath.exe.part ${OUT}/korvath.exe)
+file(REMOVE_RECURSE ${entries})
+
+# The song modules: every file beside the Linux program but the program itself.
+file(GLOB songs LIST_DIRECTORIES false ${HOST_DISK}/*)
+foreach(song IN LISTS songs)
+  get_filename_component(name ${song} NAME)
+  if(NOT name STREQUAL "korvath" AND NOT name MATCHES "\\.part$")
+    file(COPY_FILE ${song} ${OUT}/${name} ONLY_IF_DIFFERENT)
+  endif()
+endforeach()

@@ -1,0 +1,27 @@
+# The win32 platform: libopenmpt for mingw-w64 from the cache that
+# cmake/build-libopenmpt-mingw.sh fills, and the Linux build whose disktool and disk the Windows
+# disk is assembled from.
+if(NOT KORVATH_MINGW_ARCH)
+  message(FATAL_ERROR "KORVATH_PLATFORM=win32 needs a mingw-w64 toolchain file: "
+                      "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake (or mingw-i686.cmake)")
+endif()
+
+set(KORVATH_MINGW_CACHE /var/cache/korvath-mingw CACHE PATH
+    "Where cmake/build-libopenmpt-mingw.sh keeps libopenmpt for each architecture")
+set(openmpt_prefix ${KORVATH_MINGW_CACHE}/${KORVATH_MINGW_ARCH})
+if(NOT EXISTS ${openmpt_prefix}/lib/libopenmpt.a)
+  message(FATAL_ERROR "No libopenmpt for ${KORVATH_MINGW_ARCH} in ${openmpt_prefix}: "
+                      "run cmake/build-libopenmpt-mingw.sh (scripts/setup.sh does)")
+endif()
+add_library(korvath_openmpt INTERFACE)
+target_include_directories(korvath_openmpt INTERFACE ${openmpt_prefix}/include)
+target_link_libraries(korvath_openmpt INTERFACE ${openmpt_prefix}/lib/libopenmpt.a)
+
+set(KORVATH_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
+    "The Linux build: its disktool packs the archive, its disk/ gives the archive and songs")
+
+# A host folder some shared build files look for; the cross build's search root would hide it.
+set(KORVATH_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "DejaVu fonts (host)")
+
+# Every program is a static GUI executable that needs no mingw DLLs beside it.
+add_link_options(-static -static-libgcc -static-libstdc++)

@@ -1,0 +1,181 @@
+// The output on Windows: WinMM waveOut at 44,100 Hz stereo, fed by a render thread that mixes
+// each returned buffer under the layer's lock. Without an audio device the same thread renders
+// into nothing at real time, so orders advance and songs end as they would with speakers.
+#include "sound/sound_state.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <cstdio>
+
+SndState snd;
+
+namespace {
+
+constexpr int BUFFERS = 4;
+
+CRITICAL_SECTION lock;
+bool lock_made = false;
+HWAVEOUT wave = nullptr; // null: the silent output
+HANDLE wake = nullptr;   // waveOut signals a returned buffer; also set to end the thread
+HANDLE thread = nullptr;
+volatile LONG quit = 0;
+bool running = false;     // started (snd_start) and not stopped; under the lock
+DWORD silent_base = 0;    // silent output: timeGetTime at the last start
+uint64_t silent_done = 0; // frames rendered since then
+WAVEHDR headers[BUFFERS];
+int16_t samples[BUFFERS][SND_BUFFER_FRAMES * 2];
+int16_t scratch[SND_BUFFER_FRAMES * 2];
+
+void fill(int16_t *out, int32_t frames) {
+    EnterCriticalSection(&lock);
+    snd_mix(out, frames);
+    LeaveCriticalSection(&lock);
+}
+
+// Refills and queues every buffer the device has given back.
+void feed_device() {
+    for (WAVEHDR &header : headers) {
+        if (!(header.dwFlags & WHDR_DONE)) continue;
+        fill(reinterpret_cast<int16_t *>(header.lpData), SND_BUFFER_FRAMES);
+        header.dwFlags &= ~DWORD(WHDR_DONE);
+        waveOutWrite(wave, &header, sizeof header);
+    }
+}
+
+// Renders what real time asks for since the last start, in device-sized pieces.
+void feed_silent() {
+    EnterCriticalSection(&lock);
+    bool on = running;
+    uint64_t due = on ? uint64_t(timeGetTime() - silent_base) * SND_RATE / 1000 : 0;
+    LeaveCriticalSection(&lock);
+    while (on && silent_done < due) {
+        uint64_t left = due - silent_done;
+        int32_t frames = left < SND_BUFFER_FRAMES ? int32_t(left) : SND_BUFFER_FRAMES;
+        fill(scratch, frames);
+        silent_done += uint64_t(frames);
+    }
+}
+
+DWORD WINAPI render(LPVOID) {
+    while (!quit) {
+        if (wave) {
+            WaitForSingleObject(wake, INFINITE);
+            if (!quit) feed_device();
+        } else {
+            WaitForSingleObject(wake, 5);
+            if (!quit) feed_silent();
+        }
+    }
+    return 0;
+}
+
+bool open_device() {
+    WAVEFORMATEX format{};
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 2;
+    format.nSamplesPerSec = SND_RATE;
+    format.wBitsPerSample = 16;
+    format.nBlockAlign = 4;
+    format.nAvgBytesPerSec = SND_RATE * 4;
+    MMRESULT result = waveOutOpen(&wave, WAVE_MAPPER, &format, DWORD_PTR(wake), 0, CALLBACK_EVENT);
+    if (result != MMSYSERR_NOERROR) {
+        std::fprintf(stderr, "sound: no audio device (waveOutOpen: %u); playing silently\n",
+                     unsigned(result));
+        std::fflush(stderr);
+        wave = nullptr;
+        return false;
+    }
+    waveOutPause(wave);
+    for (int i = 0; i < BUFFERS; i++) {
+        WAVEHDR &header = headers[i];
+        header = WAVEHDR{};
+        header.lpData = reinterpret_cast<LPSTR>(samples[i]);
+        header.dwBufferLength = sizeof samples[i];
+        waveOutPrepareHeader(wave, &header, sizeof header);
+        header.dwFlags |= WHDR_DONE; // filled by the render thread's first round
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t snd_version() {
+    return SND_VERSION;
+}
+
+bool snd_init() {
+    if (snd.device) return true;
+    if (!lock_made) {
+        InitializeCriticalSection(&lock);
+        lock_made = true;
+    }
+    quit = 0;
+    running = false;
+    wake = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+    if (!wake) return false;
+    open_device();
+    thread = CreateThread(nullptr, 0, render, nullptr, 0, nullptr);
+    if (!thread) {
+        if (wave) waveOutClose(wave);
+        wave = nullptr;
+        CloseHandle(wake);
+        wake = nullptr;
+        return false;
+    }
+    snd.device = 1;
+    return true;
+}
+
+void snd_lock() {
+    if (snd.device) EnterCriticalSection(&lock);
+}
+
+void snd_unlock() {
+    if (snd.device) LeaveCriticalSection(&lock);
+}
+
+void snd_start() {
+    if (!snd.device) return;
+    EnterCriticalSection(&lock);
+    if (!running) {
+        running = true;
+        silent_base = timeGetTime();
+        silent_done = 0;
+        if (wave) waveOutRestart(wave);
+    }
+    LeaveCriticalSection(&lock);
+}
+
+void snd_stop() {
+    if (!snd.device) return;
+    EnterCriticalSection(&lock);
+    if (running) {
+        running = false;
+        if (wave) waveOutPause(wave);
+    }
+    LeaveCriticalSection(&lock);
+}
+
+void snd_free() {
+    if (snd.device) {
+        // The render thread ends first, so no sync runs after this.
+        InterlockedExchange(&quit, 1);
+        SetEvent(wake);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        thread = nullptr;
+        if (wave) {
+            waveOutReset(wave);
+            for (WAVEHDR &header : headers) waveOutUnprepareHeader(wave, &header, sizeof header);
+            waveOutClose(wave);
+            wave = nullptr;
+        }
+        CloseHandle(wake);
+        wake = nullptr;
+        running = false;
+        snd.device = 0;
+    }
+    snd_music_free(snd.music);
+}

@@ -1,0 +1,49 @@
+// s_pump and s_wndproc: the main thread's message loop and the window procedure with the key
+// and mouse state; the window's destruction ends the frame thread and shuts down.
+#include "player/player.h"
+#include "system/system.h"
+#include "system/system_win32.h"
+#include "video/video.h"
+
+namespace {
+
+void destroyed() {
+    bool started = video.frame_thread != nullptr;
+    if (started) s_stop_frame_thread();
+    s_window = nullptr; // going away: later boxes have no owner
+    if (started) {
+        music_stop();
+        s_take_frame_failure(); // a fatal error the thread met while it was being stopped
+    }
+    s_shutdown("%s", "");
+    PostQuitMessage(0);
+}
+
+} // namespace
+
+LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_DESTROY: destroyed(); return 0;
+    case WM_KEYDOWN: KeyState[wparam & 0xFF] = 1; return 0;
+    case WM_KEYUP: KeyState[wparam & 0xFF] = 0; return 0;
+    case WM_LBUTTONDOWN:
+        // The position first, then the flag: the frame thread clears the flag before reading.
+        MouseClick.x = int32_t(lparam & 0xFFFF);
+        MouseClick.y = int32_t((lparam >> 16) & 0xFFFF);
+        MouseClick.pending = 1;
+        return 0;
+    case S_MSG_FAILURE: s_take_frame_failure(); return 0;
+    default: return DefWindowProcA(window, message, wparam, lparam);
+    }
+}
+
+int32_t s_pump() {
+    MSG message;
+    for (;;) {
+        BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        if (got == 0) return int32_t(message.wParam);
+        if (got < 0) return 0;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}

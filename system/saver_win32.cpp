@@ -1,0 +1,21 @@
+// The screen saver: switched off at start-up if it was on, and back on at shutdown. Neither
+// change is written to the user's profile.
+#include "system/system.h"
+
+#include <windows.h>
+
+namespace {
+// Starts at 1: a shutdown before s_saver_off switches the saver on.
+int32_t saver_was_on = 1;
+} // namespace
+
+void s_saver_off() {
+    BOOL active = FALSE;
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    saver_was_on = active ? 1 : 0;
+    if (saver_was_on == 1) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
+}
+
+void s_saver_on() {
+    if (saver_was_on == 1) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+}

@@ -1,0 +1,164 @@
+// DirectDraw presentation through IDirectDraw2: exclusive full screen with a display mode of the
+// frame buffer's size and page flipping, or windowed with a clipper and a blit from an off-screen
+// surface. The row converter chosen for the primary surface's format copies each frame in.
+#include "memory/heap.h"
+#include "system/panic.h"
+#include "system/system_win32.h"
+#include "video/video.h"
+#include "video/video_win32.h"
+
+#include <ddraw.h>
+
+namespace {
+
+// {B3A6F3E0-2B43-11CF-A2DE-00AA00B93356}
+const GUID iid_directdraw2 = {
+    0xB3A6F3E0, 0x2B43, 0x11CF, {0xA2, 0xDE, 0x00, 0xAA, 0x00, 0xB9, 0x33, 0x56}};
+
+IDirectDraw *directdraw = nullptr;
+IDirectDraw2 *directdraw2 = nullptr;
+IDirectDrawSurface *primary = nullptr;
+IDirectDrawSurface *back = nullptr; // full screen: attached back buffer; windowed: off-screen
+IDirectDrawClipper *clipper = nullptr;
+
+bool dx_ok(HRESULT result) {
+    return result == DD_OK;
+}
+
+bool fail() {
+    dx_release();
+    return false;
+}
+
+// The primary surface's pixel format into screen_format; false when it is not RGB.
+bool read_format() {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    if (!dx_ok(primary->GetPixelFormat(&format)) || !(format.dwFlags & DDPF_RGB)) return false;
+    PixelFormat &s = video.screen_format;
+    s = PixelFormat{};
+    s.bpp = format.dwRGBBitCount;
+    s.red_mask = format.dwRBitMask;
+    s.green_mask = format.dwGBitMask;
+    s.blue_mask = format.dwBBitMask;
+    s.alpha_mask = format.dwRGBAlphaBitMask;
+    uint32_t bits, shift;
+    dx_decodemask(s.red_mask, &bits, &shift);
+    s.red_bits = uint8_t(bits), s.red_shift = uint8_t(shift);
+    dx_decodemask(s.green_mask, &bits, &shift);
+    s.green_bits = uint8_t(bits), s.green_shift = uint8_t(shift);
+    dx_decodemask(s.blue_mask, &bits, &shift);
+    s.blue_bits = uint8_t(bits), s.blue_shift = uint8_t(shift);
+    return true;
+}
+
+// Windowed: the clipper on the window and the off-screen surface in the primary's format.
+bool make_windowed_surfaces() {
+    if (!dx_ok(directdraw2->CreateClipper(0, &clipper, nullptr)) ||
+        !dx_ok(clipper->SetHWnd(0, s_window)) || !dx_ok(primary->SetClipper(clipper)))
+        return false;
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    desc.dwWidth = DWORD(video.width);
+    desc.dwHeight = DWORD(video.height);
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    return dx_ok(directdraw2->CreateSurface(&desc, &back, nullptr));
+}
+
+// Locks `surface` (all of it, or `area`), converts the frame in and unlocks. False when the
+// frame could not be written.
+bool convert_into(IDirectDrawSurface *surface, RECT *area, uint8_t *buffer) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (!dx_ok(surface->Lock(area, &desc, DDLOCK_WAIT, nullptr))) return false;
+    video.convert(buffer, static_cast<uint8_t *>(desc.lpSurface), video.pitch, desc.lPitch,
+                  video.height);
+    return dx_ok(surface->Unlock(desc.lpSurface));
+}
+
+} // namespace
+
+bool v_initbuffer_dx() {
+    if (!dx_ok(DirectDrawCreate(nullptr, &directdraw, nullptr))) {
+        directdraw = nullptr;
+        return false;
+    }
+    if (!dx_ok(
+            directdraw->QueryInterface(iid_directdraw2, reinterpret_cast<void **>(&directdraw2))))
+        return fail();
+
+    if (video.fullscreen && !dx_ok(directdraw2->SetCooperativeLevel(
+                                s_window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN | DDSCL_ALLOWREBOOT)))
+        video.fullscreen = 0; // windowed DirectDraw in the full-screen popup
+    if (!video.fullscreen && !dx_ok(directdraw2->SetCooperativeLevel(s_window, DDSCL_NORMAL)))
+        return fail();
+    if (video.fullscreen && !dx_ok(directdraw2->SetDisplayMode(
+                                DWORD(video.width), DWORD(video.height), DWORD(video.bpp), 0, 0)))
+        return fail(); // GDI stretches the frame over the screen instead
+
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (video.fullscreen) {
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 1;
+        desc.ddsCaps.dwCaps =
+            DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
+    } else {
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
+    }
+    if (!dx_ok(directdraw2->CreateSurface(&desc, &primary, nullptr))) return fail();
+    if (!read_format()) return fail();
+
+    if (video.fullscreen) {
+        // The back buffer is fetched once and kept, so its one reference is the one released.
+        DDSCAPS caps{DDSCAPS_BACKBUFFER};
+        if (!dx_ok(primary->GetAttachedSurface(&caps, &back))) return fail();
+    } else if (!make_windowed_surfaces()) {
+        return fail();
+    }
+
+    video.buffer_size = video.height * video.pitch;
+    video.v_buffers[0] = h_alloc(video.buffer_size, 2);
+    video.v_buffers[1] = h_alloc(video.buffer_size, 2);
+    if (!video.v_buffers[0] || !video.v_buffers[1])
+        s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
+
+    if (!dx_pickconverter()) return fail();
+    return true;
+}
+
+bool dx_active() {
+    return directdraw != nullptr;
+}
+
+void dx_flip(uint8_t *buffer) {
+    if (!back || !convert_into(back, nullptr, buffer)) return;
+    primary->Flip(nullptr, DDFLIP_WAIT);
+}
+
+void dx_blit(uint8_t *buffer) {
+    RECT target;
+    POINT origin = {0, 0};
+    GetClientRect(s_window, &target);
+    ClientToScreen(s_window, &origin);
+    OffsetRect(&target, origin.x, origin.y);
+    RECT source = {0, 0, video.width, video.height};
+    if (primary->IsLost() != DD_OK || back->IsLost() != DD_OK) return;
+    if (!convert_into(back, &source, buffer)) return;
+    primary->Blt(&target, back, &source, 0, nullptr);
+}
+
+void dx_release() {
+    if (back) back->Release();
+    if (clipper) clipper->Release();
+    if (primary) primary->Release();
+    if (directdraw2) directdraw2->Release();
+    if (directdraw) directdraw->Release();
+    back = nullptr;
+    clipper = nullptr;
+    primary = nullptr;
+    directdraw2 = nullptr;
+    directdraw = nullptr;
+}

@@ -1,0 +1,111 @@
+// v_openscreen, v_present and v_closescreen: the window, the choice of DirectDraw or GDI, the
+// timer request and the frame thread; presentation and teardown under the video lock.
+#include "player/player.h"
+#include "system/panic.h"
+#include "system/system.h"
+#include "system/system_win32.h"
+#include "video/video.h"
+#include "video/video_win32.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr DWORD WINDOWED_STYLE = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+
+// "-v": one line naming the presentation path and the converter row, on standard error.
+void describe() {
+    if (!s_option("v")) return;
+    std::fprintf(stderr, "video: %s %s, converter row %d\n", dx_active() ? "directdraw" : "gdi",
+                 video.fullscreen ? "fullscreen" : "windowed",
+                 dx_active() ? video.converter_row : -1);
+    std::fflush(stderr);
+}
+
+void register_class() {
+    WNDCLASSA window_class{};
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = s_wndproc;
+    window_class.hInstance = s_instance;
+    window_class.hIcon = LoadIconA(s_instance, MAKEINTRESOURCEA(32517));
+    window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+    window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    window_class.lpszClassName = s_title;
+    if (!RegisterClassA(&window_class)) s_panic("WinMain: RegisterClass failed");
+}
+
+} // namespace
+
+void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen) {
+    video.width = width;
+    video.height = height;
+    video.bpp = bpp;
+    video.pitch = width * ((bpp + 7) / 8);
+    video.fullscreen = fullscreen;
+    video.converter_row = -1;
+
+    if (s_option("gdi")) video.fullscreen = 0;
+    if (s_option("windowed"))
+        video.fullscreen = 0;
+    else if (s_option("fullscreen"))
+        video.fullscreen = 1;
+
+    if (bpp == 16)
+        video.buffer_format = v_format16;
+    else if (bpp == 32)
+        video.buffer_format = v_format32;
+    else
+        s_panic("v_initbuffer: %dbit color depth is not supported.", bpp);
+
+    RECT rect;
+    DWORD style;
+    int x, y;
+    if (video.fullscreen) {
+        rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        ShowCursor(FALSE);
+        x = y = 0;
+        style = WS_POPUP;
+    } else {
+        rect = {0, 0, width, height};
+        AdjustWindowRect(&rect, WINDOWED_STYLE, FALSE);
+        x = y = CW_USEDEFAULT;
+        style = WINDOWED_STYLE;
+    }
+
+    if (!s_instance) s_panic("use s_windows_init!");
+    register_class();
+    s_window = CreateWindowExA(0, s_title, s_title, style, x, y, rect.right - rect.left,
+                               rect.bottom - rect.top, nullptr, nullptr, s_instance, nullptr);
+    if (!s_window) s_panic("WinMain: could not create window");
+    ShowWindow(s_window, s_show);
+
+    if (s_option("gdi") || !v_initbuffer_dx()) v_initbuffer();
+    describe();
+
+    s_timer_begin();
+    s_start_frame_thread(frame_loop);
+}
+
+void v_present(uint8_t *buffer) {
+    if (!buffer) return;
+    EnterCriticalSection(&s_video_lock);
+    if (dx_active()) {
+        if (video.fullscreen)
+            dx_flip(buffer);
+        else
+            dx_blit(buffer);
+    } else if (v_gdi_active()) {
+        v_putbuffer(buffer); // on failure it leaves the lock first
+    }
+    LeaveCriticalSection(&s_video_lock);
+}
+
+void v_closescreen() {
+    s_saver_on();
+    EnterCriticalSection(&s_video_lock);
+    if (dx_active())
+        dx_release();
+    else
+        v_releasebuffer();
+    LeaveCriticalSection(&s_video_lock);
+}
