@@ -2,6 +2,7 @@
 # Builds libopenmpt for mingw-w64 (x86_64 and i686) from Debian's own source package, once,
 # into a cache outside the clone: $KORVATH_MINGW_CACHE (default /var/cache/korvath-mingw)/<arch>.
 # Only the library itself, static, without zlib, mpg123 or Vorbis (the disk needs none of them).
+#   build-libopenmpt-mingw.sh [ARCH...]   (default: x86_64 i686)
 set -euo pipefail
 CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
 mkdir -p "$CACHE/src"
@@ -13,7 +14,9 @@ if [ -z "$src" ]; then
 fi
 src=$CACHE/src/${src%/}
 
-for arch in x86_64 i686; do
+archs=("$@")
+[ ${#archs[@]} -gt 0 ] || archs=(x86_64 i686)
+for arch in "${archs[@]}"; do
   prefix=$CACHE/$arch
   [ -f "$prefix/lib/libopenmpt.a" ] && continue
   echo "libopenmpt: building for $arch-w64-mingw32 into $prefix (once)"

@@ -31,3 +31,26 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# Windows: the mingw-w64 cross compilers (POSIX threads), Wine (wine64) to run the x86_64 build
+# in the tests, and libopenmpt for mingw-w64 built once from Debian's own source package.
+WIN_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 dpkg-dev)
+missing=()
+for p in "${WIN_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+src_list=/etc/apt/sources.list.d/korvath-src.sources
+if [ ${#missing[@]} -gt 0 ] || [ ! -f "$src_list" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: installing the Windows toolchain needs root: ${missing[*]} $src_list" >&2
+    exit 1
+  fi
+  # Source packages from Debian's own archive: the first stanza of the binary list (the main
+  # archive, the same suites), as deb-src.
+  [ -f "$src_list" ] || awk '/^$/ { exit } /^Types:/ { print "Types: deb-src"; next } !/^#/' \
+    /etc/apt/sources.list.d/debian.sources >"$src_list"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  [ ${#missing[@]} -eq 0 ] || apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+bash "$(dirname "$0")/../cmake/build-libopenmpt-mingw.sh"

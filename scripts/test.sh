@@ -24,4 +24,5 @@ if [ "$FUZZ_SECONDS" -gt 0 ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     rm -rf "$work"
   done
 fi
+bash scripts/test_windows.sh
 echo "all tests passed"

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The Windows disk end to end under Wine (wine64) and Xvfb: the window and its client size,
+# DirectDraw on a 24-bit screen (converter row 0) and a 16-bit one (row 6), "gdi", "fullscreen"
+# falling back to GDI, the music advancing order by order, a click on the ring, Escape and Alt+F4
+# ending with code 0, and a missing picture ending with its message and code 0.
+#   e2e.sh DISK_DIR DISKTOOL WORK_DIR
+# KORVATH_NO_BOX keeps message boxes from waiting for a click; the text still goes to stderr.
+set -euo pipefail
+disk=$(realpath "$1") disktool=$(realpath "$2") work=$3
+WINE=${WINE:-/usr/lib/wine/wine64}
+WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
+export WINEPREFIX=${KORVATH_WINEPREFIX:-/var/cache/korvath-mingw/wine64}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" KORVATH_NO_BOX=1
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+
+xvfb="" program=""
+stop_all() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null || true
+  "$WINESERVER" -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  program="" xvfb=""
+}
+trap stop_all EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.stderr; do [ -f "$f" ] && { echo "-- $f"; tail -n 5 "$f"; }; done
+  exit 1
+}
+
+start_x() { # DEPTH
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x"$1" -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+  xvfb=$!
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  export DISPLAY=:$(cat "$work/display")
+}
+
+# run NAME DIR ARGS...: starts korvath.exe in DIR; its stderr goes to NAME.stderr.
+run() {
+  local name=$1 dir=$2
+  shift 2
+  (cd "$dir" && exec "$WINE" korvath.exe "$@") >"$work/$name.stdout" 2>"$work/$name.stderr" &
+  program=$!
+}
+find_window() {
+  window=$(timeout 60 xdotool search --sync --name '^Tlorin Lights$' | head -n 1 || true)
+  [ -n "$window" ] || fail "no window titled 'Tlorin Lights'"
+}
+# ended NAME: waits up to 10 s for the program and checks its exit code is 0.
+ended() {
+  for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program" 2>/dev/null && fail "$1: still running 10 s after it was asked to end"
+  local code=0
+  wait "$program" || code=$?
+  program=""
+  [ $code -eq 0 ] || fail "$1: ended with code $code"
+}
+# The C run-time writes text-mode lines: "\r\n".
+has_line() { tr -d '\r' <"$work/$1.stderr" | grep -qxF "$2"; }
+expect_line() { # NAME LINE
+  for _ in $(seq 50); do has_line "$1" "$2" && return 0; sleep 0.1; done
+  fail "$1: no line '$2' on stderr"
+}
+press() { # KEYS...: held long enough for the frame loop to see them
+  xdotool mousemove --window "$window" 175 125
+  xdotool keydown "$@"
+  sleep 0.4
+  xdotool keyup "$@"
+}
+shot() { import -window "$window" "$work/$1"; }
+# differ A B GEOMETRY: pixels that differ between two screenshots in the region.
+differ() {
+  convert "$work/$1" -crop "$3" +repage "$work/a.png"
+  convert "$work/$2" -crop "$3" +repage "$work/b.png"
+  local n
+  n=$(compare -metric AE -fuzz 4% "$work/a.png" "$work/b.png" null: 2>&1 || true)
+  echo "${n%%.*}"
+}
+# The panel below its header (the clock changes) against a picture from the archive.
+panel_shows() { # SHOT PICTURE
+  convert "$work/$1" -crop 160x196+178+44 +repage "$work/shot.png"
+  convert "$work/pictures/$2" -crop 160x196+0+34 +repage "$work/want.png"
+  local n
+  n=$(compare -metric AE -fuzz 4% "$work/shot.png" "$work/want.png" null: 2>&1 || true)
+  [ "${n%%.*}" -lt 300 ]
+}
+
+mkdir -p "$work/pictures"
+"$disktool" extract "$disk/korvath.exe" "$work/pictures" >/dev/null
+
+# 1. 24-bit screen: DirectDraw, row 0; client 350 x 250; music advancing; ring click; Escape.
+start_x 24
+run depth24 "$disk" -v
+find_window
+expect_line depth24 "video: directdraw windowed, converter row 0"
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "350x250" ] || fail "client area is $geometry, not 350x250"
+sleep 2
+shot start.png
+panel_shows start.png song00.gif || fail "song 1's picture is not shown"
+# The dial turns by a step at each new order of the song: wait for it (up to 45 s).
+advanced=""
+for i in $(seq 15); do
+  sleep 3
+  shot later.png
+  [ "$(differ start.png later.png 150x170+0+80)" -gt 50 ] && { advanced=$((3 * i)); break; }
+done
+[ -n "$advanced" ] || fail "the dial did not turn within 45 s: the music is not advancing"
+echo "music advanced an order within ${advanced} s"
+# (142, 180) lies on the ring straight right of the centre: the segment of song 4.
+xdotool mousemove --window "$window" 142 180 click 1
+sleep 1.5
+shot picked.png
+panel_shows picked.png song03.gif || fail "the click did not pick song 4"
+shot picked.png && cp "$work/picked.png" "$work/screenshot.png"
+press Escape
+ended "Escape"
+stop_all
+echo "24-bit: DirectDraw row 0, 350x250, music advancing, ring click, Escape: code 0"
+
+# 2. 16-bit screen: DirectDraw, row 6; Alt+F4 closes the window from outside.
+start_x 16
+run depth16 "$disk" -v
+find_window
+expect_line depth16 "video: directdraw windowed, converter row 6"
+sleep 2
+shot depth16.png
+panel_shows depth16.png song00.gif || fail "16-bit: song 1's picture is not shown"
+press alt+F4
+ended "Alt+F4"
+stop_all
+echo "16-bit: DirectDraw row 6, Alt+F4: code 0"
+
+# 3. "gdi" forces GDI; 4. "fullscreen" falls back to GDI over the whole screen.
+start_x 24
+run gdi "$disk" -v /GDI
+find_window
+expect_line gdi "video: gdi windowed, converter row -1"
+sleep 2
+shot gdi.png
+panel_shows gdi.png song00.gif || fail "gdi: song 1's picture is not shown"
+press Escape
+ended "gdi, Escape"
+"$WINESERVER" -k 2>/dev/null || true
+run fullscreen "$disk" -v -fullscreen
+find_window
+expect_line fullscreen "video: gdi fullscreen, converter row -1"
+press Escape
+ended "fullscreen, Escape"
+stop_all
+echo "gdi: GDI windowed; fullscreen: GDI over the screen; Escape: code 0"
+
+# 5. A picture missing from the archive and the folder: its message, no window, code 0.
+mkdir -p "$work/broken"
+cp "$disk"/*.xm "$disk"/*.mod "$work/broken/" 2>/dev/null || true
+cp "$disk/korvath.exe" "$work/broken/korvath.exe"
+(cd "$work/pictures" && ls | grep -vx song05.gif | sed "s|^|$work/pictures/|") >"$work/keep"
+xargs "$disktool" pack "$work/broken/korvath.exe" <"$work/keep" >/dev/null
+start_x 24
+run missing "$work/broken"
+ended "missing picture"
+has_line missing "korvath system panic: l_loadfile: song05.gif not found" ||
+  fail "missing picture: no message on stderr"
+xdotool search --name '^Tlorin Lights$' >/dev/null 2>&1 && fail "missing picture: a window was shown"
+stop_all
+echo "missing picture: message and code 0"
+echo "windows e2e: all passed"
