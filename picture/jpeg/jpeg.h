@@ -100,6 +100,17 @@ void idct_dc(int32_t dc, uint8_t *dst, const double *dq, int stride);
 // idct_block for a block whose last coefficient is at zig-zag position `last`: the same samples,
 // with less work for sparse blocks.
 void idct_sparse(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride, int last);
+// Transforms by instruction set, each giving idct_block_reference's samples: `full` for any
+// block, `quarter` for one whose coefficients lie in the top left 4 x 4. idct_block and
+// idct_sparse use the widest the processor runs.
+struct IdctRoutines {
+    const char *name;
+    void (*full)(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride);
+    void (*quarter)(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride);
+};
+extern const IdctRoutines idct_sse2; // or the scalar reference where SSE2 is missing
+extern const IdctRoutines idct_avx2;
+bool idct_avx2_usable();
 // The straightforward scalar transform idct_block must match bit for bit.
 void idct_block_reference(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride);
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,13 @@ Block reference(const int32_t *c, const double *dq) {
     Block b;
     jpeg::idct_block_reference(c, b.s, dq, 8);
     return b;
+}
+
+// Every transform this processor can run.
+std::vector<const jpeg::IdctRoutines *> routines() {
+    std::vector<const jpeg::IdctRoutines *> list = {&jpeg::idct_sse2};
+    if (jpeg::idct_avx2_usable()) list.push_back(&jpeg::idct_avx2);
+    return list;
 }
 
 } // namespace
@@ -100,6 +108,14 @@ TEST(JpegBlock, FastTransformsMatchTheReference) {
         jpeg::idct_sparse(c, sparse.s, dq, 8, last);
         ASSERT_TRUE(full == ref) << trial;
         ASSERT_TRUE(sparse == ref) << trial;
+        for (const jpeg::IdctRoutines *r : routines()) {
+            r->full(c, full.s, dq, 8);
+            ASSERT_TRUE(full == ref) << r->name << " " << trial;
+            if (last <= 9) {
+                r->quarter(c, sparse.s, dq, 8);
+                ASSERT_TRUE(sparse == ref) << r->name << " " << trial;
+            }
+        }
     }
 }
 
