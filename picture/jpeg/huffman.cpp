@@ -19,7 +19,6 @@ void create_huf(HuffTable &t) {
         k += t.counts[l - 1];
     }
     t.first_code[17] = 65536;
-    t.total = k;
     if (code > 65536) s_panic("jpeg.create_huf: huffman table corrupted");
 
     // Codes of up to 8 bits fill the slots whose index begins with them, from slot 0 on.

@@ -34,7 +34,6 @@ struct HuffTable {
     int32_t first_code[18];  // [1..16]: first code of each length, left-justified in 16 bits;
                              // [17] = 65,536
     int32_t first_index[17]; // [1..16]: index in values of the first code of each length
-    int32_t total;           // number of values the counts define
     uint8_t lookup_len[256]; // next 8 input bits -> length 1-8 of their code, 0 if longer
     uint8_t lookup_sym[256]; // ... and its symbol
     // Next FAST_BITS input bits -> code and magnitude at once: total length in bits 0-7 (0: not
