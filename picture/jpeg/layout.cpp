@@ -154,7 +154,8 @@ inline void transform(int last, uint8_t *dst, const double *dq, int stride) {
 
 enum Output { OUT_GREY, OUT_565, OUT_RGB24 };
 
-// Copies the part of an MCU (`rows` x `cols` samples or pixels) that lies inside the picture.
+// Copies the part of an MCU (`rows` x `cols` samples or pixels) that lies inside the picture,
+// for grey and 24-bit output (16-bit output is written row by row as it is converted).
 template <Output out> void copy_out(uint8_t *pixels, int x, int y, int rows, int cols) {
     int w = frame.width, h = frame.height;
     int nr = rows < h - y ? rows : h - y;
@@ -163,10 +164,6 @@ template <Output out> void copy_out(uint8_t *pixels, int x, int y, int rows, int
         size_t at = static_cast<size_t>(y + i) * w + x;
         if constexpr (out == OUT_GREY) {
             std::memcpy(pixels + at, luma + i * 16, nc);
-        } else if constexpr (out == OUT_565) {
-            uint16_t row[16];
-            for (int j = 0; j < nc; j++) row[j] = pack_565(rgb + (i * 16 + j) * 3);
-            std::memcpy(pixels + at * 2, row, nc * 2);
         } else {
             uint8_t *d = pixels + at * 3;
             for (int j = 0; j < nc; j++, d += 3) {
