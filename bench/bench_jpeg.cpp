@@ -176,13 +176,17 @@ const char *picture_name(int i) {
     return names[i];
 }
 
-// Collects the times to print the ratios after the usual table.
+// Collects the times to print the ratios after the usual table: the least CPU time per
+// iteration over the repetitions, the steadiest figure on a shared machine.
 struct RatioReporter : benchmark::ConsoleReporter {
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.cpu_accumulated_time / r.iterations;
+        for (const Run &r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+            double t = r.cpu_accumulated_time / static_cast<double>(r.iterations);
+            auto [it, added] = seconds.emplace(r.run_name.str(), t);
+            if (!added && t < it->second) it->second = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -203,6 +207,8 @@ int main(int argc, char **argv) {
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
+    // Usage: bench_jpeg [Google Benchmark flags]; e.g. --benchmark_repetitions=3 to take the best
+    // of three. The run without SIMD follows by itself.
     std::printf("== libjpeg-turbo %s SIMD\n", simd ? "with" : "without (JSIMD_FORCENONE=1)");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -127,8 +127,10 @@ const Consts<v2d> vector_consts = {{1.414213562, 1.414213562},
 // = x0 in every row.
 template <bool rows4>
 inline void idct_columns(const int32_t *c, const double *dq, double *ws, int cols) {
+#pragma GCC unroll 4
     for (int col = 0; col < cols; col += 2) {
         v2d x[8], o[8];
+#pragma GCC unroll 8
         for (int r = 0; r < (rows4 ? 4 : 8); r++) {
             __m128i ci = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c + r * 8 + col));
             x[r] = _mm_mul_pd(_mm_cvtepi32_pd(ci), _mm_loadu_pd(dq + r * 8 + col));
@@ -137,6 +139,7 @@ inline void idct_columns(const int32_t *c, const double *dq, double *ws, int col
             butterfly4(vector_consts, x, o);
         else
             butterfly(vector_consts, x, o);
+#pragma GCC unroll 8
         for (int r = 0; r < 8; r++) _mm_store_pd(ws + r * 8 + col, o[r]);
     }
 }
@@ -146,8 +149,10 @@ inline void idct_columns(const int32_t *c, const double *dq, double *ws, int col
 template <bool cols4> inline void idct_rows(const double *ws, uint8_t *dst, int stride) {
     const __m128d magic = _mm_set1_pd(ROUND_MAGIC);
     const __m128i bias = _mm_set1_epi32(128);
+#pragma GCC unroll 4
     for (int r = 0; r < 8; r += 2) {
         v2d w[8], o[8];
+#pragma GCC unroll 8
         for (int j = 0; j < (cols4 ? 4 : 8); j += 2) {
             __m128d a = _mm_load_pd(ws + r * 8 + j);
             __m128d b = _mm_load_pd(ws + (r + 1) * 8 + j);
@@ -160,6 +165,7 @@ template <bool cols4> inline void idct_rows(const double *ws, uint8_t *dst, int 
             butterfly(vector_consts, w, o);
         // Low 32 bits of each rounded output, gathered per row.
         __m128i q[4];
+#pragma GCC unroll 8
         for (int j = 0; j < 8; j += 2) {
             __m128 lo = _mm_castpd_ps(_mm_add_pd(o[j], magic));
             __m128 hi = _mm_castpd_ps(_mm_add_pd(o[j + 1], magic));
@@ -168,6 +174,7 @@ template <bool cols4> inline void idct_rows(const double *ws, uint8_t *dst, int 
         }
         __m128i rows[4] = {_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]),
                            _mm_unpackhi_epi64(q[0], q[1]), _mm_unpackhi_epi64(q[2], q[3])};
+#pragma GCC unroll 8
         for (__m128i &v : rows) v = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 23), 23), bias);
         __m128i a = _mm_packs_epi32(rows[0], rows[1]);
         __m128i b = _mm_packs_epi32(rows[2], rows[3]);

@@ -19,8 +19,10 @@ template <bool rows4>
 AVX2 inline void columns(const int32_t *c, const double *dq, double *ws, int cols) {
     const Consts<v4d> k = {_mm256_set1_pd(1.414213562), _mm256_set1_pd(1.847759065),
                            _mm256_set1_pd(1.082392200), _mm256_set1_pd(-2.613125930)};
+#pragma GCC unroll 4
     for (int col = 0; col < cols; col += 4) {
         v4d x[8], o[8];
+#pragma GCC unroll 8
         for (int r = 0; r < (rows4 ? 4 : 8); r++) {
             __m128i ci = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c + r * 8 + col));
             x[r] = _mm256_mul_pd(_mm256_cvtepi32_pd(ci), _mm256_loadu_pd(dq + r * 8 + col));
@@ -29,6 +31,7 @@ AVX2 inline void columns(const int32_t *c, const double *dq, double *ws, int col
             butterfly4(k, x, o);
         else
             butterfly(k, x, o);
+#pragma GCC unroll 8
         for (int r = 0; r < 8; r++) _mm256_store_pd(ws + r * 8 + col, o[r]);
     }
 }
@@ -53,6 +56,7 @@ template <bool cols4> AVX2 inline void rows(const double *ws, uint8_t *dst, int 
     const __m256d magic = _mm256_set1_pd(ROUND_MAGIC);
     const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     const __m128i bias = _mm_set1_epi32(128);
+#pragma GCC unroll 4
     for (int r = 0; r < 8; r += 4) {
         v4d w[8], o[8];
         transpose4(ws + r * 8, w);
@@ -62,11 +66,13 @@ template <bool cols4> AVX2 inline void rows(const double *ws, uint8_t *dst, int 
         else
             butterfly(k, w, o);
         __m128i m[8]; // output j of rows r to r + 3
+#pragma GCC unroll 8
         for (int j = 0; j < 8; j++) {
             __m256i v = _mm256_castpd_si256(_mm256_add_pd(o[j], magic));
             m[j] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low));
         }
         __m128i row[8]; // row[2 i]: outputs 0-3 of row r + i, row[2 i + 1]: outputs 4-7
+#pragma GCC unroll 8
         for (int h = 0; h < 2; h++) {
             __m128i u0 = _mm_unpacklo_epi32(m[4 * h], m[4 * h + 1]);
             __m128i u1 = _mm_unpacklo_epi32(m[4 * h + 2], m[4 * h + 3]);
@@ -77,7 +83,9 @@ template <bool cols4> AVX2 inline void rows(const double *ws, uint8_t *dst, int 
             row[4 + h] = _mm_unpacklo_epi64(u2, u3);
             row[6 + h] = _mm_unpackhi_epi64(u2, u3);
         }
+#pragma GCC unroll 8
         for (__m128i &v : row) v = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 23), 23), bias);
+#pragma GCC unroll 8
         for (int i = 0; i < 4; i += 2) {
             __m128i a = _mm_packs_epi32(row[2 * i], row[2 * i + 1]);
             __m128i b = _mm_packs_epi32(row[2 * i + 2], row[2 * i + 3]);
