@@ -98,7 +98,7 @@ void prepare() {
         std::FILE *f = std::fopen(p.path.c_str(), "wb");
         std::fwrite(p.file.data(), 1, p.file.size(), f);
         std::fclose(f);
-        p.out.resize(static_cast<size_t>(p.w) * p.h * (p.channels == 1 ? 1 : 2));
+        p.out.resize(static_cast<size_t>(p.w) * p.h * p.channels); // room for 24-bit RGB
     }
 }
 
@@ -141,8 +141,10 @@ void BM_ours_memory(benchmark::State &state) {
 }
 
 // libjpeg-turbo to the same output: 5-6-5 pixels without dithering, or grey samples.
+// state.range(1) 1: 24-bit RGB instead of 5-6-5, for comparison with its SIMD colour converter.
 void BM_libjpeg(benchmark::State &state) {
     Picture &p = pictures[state.range(0)];
+    bool rgb24 = state.range(1) == 1;
     for (auto _ : state) {
         jpeg_decompress_struct d;
         jpeg_error_mgr err;
@@ -152,10 +154,10 @@ void BM_libjpeg(benchmark::State &state) {
         jpeg_read_header(&d, TRUE);
         d.dct_method = JDCT_FLOAT;
         d.do_fancy_upsampling = FALSE;
-        d.out_color_space = p.channels == 1 ? JCS_GRAYSCALE : JCS_RGB565;
+        d.out_color_space = p.channels == 1 ? JCS_GRAYSCALE : rgb24 ? JCS_RGB : JCS_RGB565;
         d.dither_mode = JDITHER_NONE;
         jpeg_start_decompress(&d);
-        size_t row_bytes = static_cast<size_t>(d.output_width) * (p.channels == 1 ? 1 : 2);
+        size_t row_bytes = static_cast<size_t>(d.output_width) * d.output_components;
         while (d.output_scanline < d.output_height) {
             JSAMPROW rows[16];
             for (int i = 0; i < 16; i++)
@@ -203,8 +205,12 @@ int main(int argc, char **argv) {
             ->Arg(i)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("libjpeg-turbo", BM_libjpeg)
-            ->Arg(i)
+            ->Args({i, 0})
             ->Unit(benchmark::kMillisecond);
+        if (pictures[i].channels == 3)
+            benchmark::RegisterBenchmark("libjpeg-turbo RGB", BM_libjpeg)
+                ->Args({i, 1})
+                ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     // Usage: bench_jpeg [Google Benchmark flags]; e.g. --benchmark_repetitions=3 to take the best
@@ -216,14 +222,18 @@ int main(int argc, char **argv) {
                 simd ? "with" : "without");
     for (int i = 0; i < 4; i++) {
         std::string arg = "/" + std::to_string(i);
-        auto peer = reporter.seconds.find("libjpeg-turbo" + arg);
+        auto peer = reporter.seconds.find("libjpeg-turbo" + arg + "/0");
+        auto rgb = reporter.seconds.find("libjpeg-turbo RGB" + arg + "/1");
         auto file = reporter.seconds.find("l_loadjpeg" + arg);
         auto mem = reporter.seconds.find("jpeg::decode (memory)" + arg);
         if (peer == reporter.seconds.end() || file == reporter.seconds.end() ||
             mem == reporter.seconds.end())
             continue;
-        std::printf("  %-18s l_loadjpeg %.2fx   from memory %.2fx\n", picture_name(i),
+        std::printf("  %-18s l_loadjpeg %.2fx   from memory %.2fx", picture_name(i),
                     peer->second / file->second, peer->second / mem->second);
+        if (rgb != reporter.seconds.end())
+            std::printf("   (against its 24-bit RGB output: %.2fx)", rgb->second / file->second);
+        std::printf("\n");
     }
     std::fflush(stdout);
     cleanup();

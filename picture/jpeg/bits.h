@@ -12,6 +12,9 @@ extern int32_t bit_count;
 
 // Tops `buffer` up to at least 57 bits from the read position.
 void refill(uint64_t &buffer, int32_t &count);
+// The same on a copy, which stays in registers.
+struct Bits;
+Bits refilled(Bits b);
 
 struct Bits {
     uint64_t buffer;
@@ -19,7 +22,7 @@ struct Bits {
 
     // Enough bits for a code and its magnitude (at most 16 + 16).
     void need32() {
-        if (count < 32) refill(buffer, count);
+        if (count < 32) *this = refilled(*this);
     }
     uint32_t peek(int n) const {
         return static_cast<uint32_t>(buffer >> (count - n)) & ((1u << n) - 1);

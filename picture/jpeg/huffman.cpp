@@ -100,6 +100,11 @@ void refill(uint64_t &buffer, int32_t &count) {
     }
 }
 
+Bits refilled(Bits b) {
+    refill(b.buffer, b.count);
+    return b;
+}
+
 void fill_bits() {
     refill(bit_buffer, bit_count);
 }
