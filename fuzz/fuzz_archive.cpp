@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         open_archive(path.c_str());
     } catch (const Panic &) {
     }
-    h_init(1 << 20);
+    h_init(1 << 16);
     for (int32_t i = 0; i < l_entrycount(); i++) {
         // The name as stored: found in the archive, so nothing is read from the disk.
         char name[14] = {};
