@@ -109,6 +109,24 @@ void BM_Frame(benchmark::State &state) {
 }
 BENCHMARK(BM_Frame);
 
+void BM_Background(benchmark::State &state) {
+    set_up();
+    for (auto _ : state) {
+        draw_background();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Background);
+
+void BM_Panel(benchmark::State &state) {
+    set_up();
+    for (auto _ : state) {
+        draw_panel();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Panel);
+
 void BM_MemcpyFrame(benchmark::State &state) {
     set_up();
     std::vector<uint8_t> src(FRAME_BYTES, 1);
@@ -158,7 +176,8 @@ void BM_SDLConvertPixels(benchmark::State &state) {
 }
 BENCHMARK(BM_SDLConvertPixels);
 
-// Keeps each run's CPU time per iteration (ns; the machine is shared) for the ratios printed at the end.
+// Keeps each run's CPU time per iteration (ns; the machine is shared) for the ratios printed at the
+// end.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> ns;

@@ -45,14 +45,20 @@ void tri_span() {
                                       (static_cast<int64_t>(static_cast<int32_t>(v_step)) * skip) >>
                                       FRACBITS);
             uint16_t *dst = reinterpret_cast<uint16_t *>(row) + first;
-            uint16_t *const end = dst + count;
-            do {
-                // Integer parts mod 256: texel (v, u) at v * 256 + u.
-                uint32_t texel = texture[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
-                u += u_step;
-                v += v_step;
-                if (texel) *dst = colors[texel];
-            } while (++dst != end);
+            // Two pixels per round; integer parts mod 256: texel (v, u) at v * 256 + u.
+            for (; count >= 2; count -= 2, dst += 2) {
+                uint32_t t0 = texture[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+                uint32_t t1 =
+                    texture[(((v + v_step) >> 8) & 0xFF00) | (((u + u_step) >> 16) & 0xFF)];
+                u += 2 * u_step;
+                v += 2 * v_step;
+                if (t0) dst[0] = colors[t0];
+                if (t1) dst[1] = colors[t1];
+            }
+            if (count) {
+                uint32_t t0 = texture[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+                if (t0) dst[0] = colors[t0];
+            }
         }
         row += tri_pitch;
         left_x += left_x_slope;
