@@ -47,9 +47,6 @@ inline uint32_t load32(const uint8_t *p) {
 inline void store32(uint8_t *p, uint32_t w) {
     std::memcpy(p, &w, 4);
 }
-inline void store64(uint8_t *p, uint64_t w) {
-    std::memcpy(p, &w, 8);
-}
 inline uint16_t load16(const uint8_t *p) {
     uint16_t w;
     std::memcpy(&w, p, 2);

@@ -38,7 +38,9 @@ uint16_t *make_table(int shade) {
 }
 
 uint8_t *make_pic(int w, int h, uint8_t fill, int align = 4) {
-    auto *p = static_cast<uint8_t *>(std::aligned_alloc(size_t{1} << align, size_t(w) * h));
+    size_t alignment = size_t{1} << align,
+           size = (size_t(w) * h + alignment - 1) & ~(alignment - 1);
+    auto *p = static_cast<uint8_t *>(std::aligned_alloc(alignment, size));
     std::memset(p, fill, size_t(w) * h);
     return p;
 }
