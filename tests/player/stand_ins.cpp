@@ -7,9 +7,6 @@
 MusicRecord music_record;
 uint32_t test_clock;
 
-std::atomic<uint8_t> KeyState[256];
-MouseClickState MouseClick;
-
 uint32_t s_time() {
     return test_clock;
 }
