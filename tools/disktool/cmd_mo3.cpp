@@ -1,4 +1,37 @@
-// disktool mo3
+// disktool mo3: converts a MOD or XM module to MO3.
 #include "tools/disktool/disktool.h"
+#include "tools/disktool/mo3.h"
 
-int cmd_mo3(int, char **) { return tool_fail("mo3: not available in this build"); }
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool read_all(const char *path, std::vector<uint8_t> &data) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && data.size() < (256u << 20))
+        data.insert(data.end(), buffer, buffer + got);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+} // namespace
+
+int cmd_mo3(int argc, char **argv) {
+    if (argc != 3) return tool_fail("usage: disktool mo3 IN OUT");
+    std::vector<uint8_t> data;
+    if (!read_all(argv[1], data)) return tool_fail(std::string("mo3: cannot read ") + argv[1]);
+    bool xm = data.size() >= 17 && std::memcmp(data.data(), "Extended Module: ", 17) == 0;
+    Mo3Song song =
+        xm ? mo3_read_xm(data.data(), data.size()) : mo3_read_mod(data.data(), data.size());
+    std::vector<uint8_t> out = mo3_write(song);
+    std::FILE *f = std::fopen(argv[2], "wb");
+    if (!f) return tool_fail(std::string("mo3: cannot write ") + argv[2]);
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (std::fclose(f) != 0 || !ok) return tool_fail(std::string("mo3: cannot write ") + argv[2]);
+    return 0;
+}
