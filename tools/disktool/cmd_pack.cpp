@@ -1,4 +1,6 @@
 // disktool pack
 #include "tools/disktool/disktool.h"
 
-int cmd_pack(int, char **) { return tool_fail("pack: not available in this build"); }
+int cmd_pack(int, char **) {
+    return tool_fail("pack: not available in this build");
+}

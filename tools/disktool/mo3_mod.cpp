@@ -6,6 +6,8 @@
 #include "system/panic.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -45,6 +47,19 @@ uint32_t channels_of(const uint8_t *m) {
     return 0;
 }
 
+// MO3's sample volume v for a pre-amplification as near `preamp` as MO3 can store: libopenmpt
+// plays MOD files at 256 / channels (at least 32); MO3 stores v + 52 for v < 0 and
+// exp(v * 3.1 / 20) + 51 (truncated) for v >= 0.
+int8_t sample_volume_for(uint32_t preamp) {
+    int best = 0, best_error = 1 << 30;
+    for (int v = -52; v < 128; v++) {
+        int stored = v < 0 ? v + 52 : static_cast<int>(std::exp(v * 3.1 / 20.0)) + 51;
+        int error = std::abs(stored - static_cast<int>(preamp));
+        if (error < best_error) best = v, best_error = error;
+    }
+    return static_cast<int8_t>(best);
+}
+
 uint32_t be16(const uint8_t *p) {
     return static_cast<uint32_t>(p[0] << 8 | p[1]);
 }
@@ -67,9 +82,7 @@ Mo3Song mo3_read_mod(const uint8_t *data, size_t size) {
     Mo3Song song;
     song.channels = static_cast<uint8_t>(channels);
     song.flags = MO3_IS_MOD;
-    // Sample pre-amplification: MO3 stores it as exp(v * 3.1 / 20) + 51, and 17 gives the 64
-    // that MOD files play at.
-    song.sample_volume = 17;
+    song.sample_volume = sample_volume_for(std::max(32u, 256 / channels));
     song.title.assign(reinterpret_cast<const char *>(data),
                       strnlen(reinterpret_cast<const char *>(data), 20));
     uint32_t num_orders = data[950];
