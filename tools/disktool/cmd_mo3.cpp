@@ -7,14 +7,17 @@
 
 namespace {
 
+// Module files are read whole, up to this size.
+constexpr size_t MAX_INPUT = 64u << 20;
+
 bool read_all(const char *path, std::vector<uint8_t> &data) {
     std::FILE *f = std::fopen(path, "rb");
     if (!f) return false;
     uint8_t buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && data.size() < (256u << 20))
+    while (data.size() <= MAX_INPUT && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         data.insert(data.end(), buffer, buffer + got);
-    bool ok = !std::ferror(f);
+    bool ok = !std::ferror(f) && data.size() <= MAX_INPUT;
     std::fclose(f);
     return ok;
 }

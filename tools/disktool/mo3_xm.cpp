@@ -262,6 +262,8 @@ Mo3Song mo3_read_xm(const uint8_t *data, size_t size) {
         }
         song.instruments.push_back(std::move(mi));
     }
-    if (song.samples.size() > 4000) s_panic("mo3.xm: too many samples");
+    // libopenmpt reads at most 3,999 samples.
+    if (song.samples.size() >= 4000)
+        s_panic("mo3.xm: %zu samples, at most 3999", song.samples.size());
     return song;
 }
