@@ -9,6 +9,7 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <unistd.h>
@@ -36,13 +37,24 @@ struct Source {
     std::vector<uint8_t> data;
 };
 
+// libopenmpt plays an XM that FastTracker 2 wrote (its name, a title padded with spaces) with
+// FastTracker 2's mix levels.
+std::vector<uint8_t> as_written_by_ft2(std::vector<uint8_t> xm) {
+    std::memcpy(&xm[17], "korvath ft2         ", 20);
+    std::memcpy(&xm[38], "FastTracker v2.00   ", 20);
+    return xm;
+}
+
 // The MOD songs keep the default tempo: libopenmpt applies a MOD file's tempo command one tick
 // late, as ProTracker does, and MO3 has no way to say so.
 std::vector<Source> sources() {
     return {
-        {"fast.mod", make_mod({4, 1, 125, false})},  {"jump.mod", make_mod({4, 1, 125, true})},
-        {"long.mod", make_mod({16, 3, 125, false})}, {"fast.xm", make_xm(FAST_SONG)},
+        {"fast.mod", make_mod({4, 1, 125, false})},
+        {"jump.mod", make_mod({4, 1, 125, true})},
+        {"long.mod", make_mod({16, 3, 125, false})},
+        {"fast.xm", make_xm(FAST_SONG)},
         {"jump.xm", make_xm({6, 2, 180, true})},
+        {"ft2.xm", as_written_by_ft2(make_xm({6, 2, 180, false}))},
     };
 }
 

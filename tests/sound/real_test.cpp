@@ -63,11 +63,9 @@ TEST(RealModules, ModinfoAgreesWithLibopenmpt) {
     }
 }
 
-// Same orders, rows and duration, and the same length of sound. The sound itself is the same
-// sample for sample except where libopenmpt plays a file with quirks it infers from the file
-// and that MO3 cannot carry: ProTracker 1/2 behaviour of some 4-channel MODs (vibrato, sample
-// swaps, tempo one tick late; as loud, within 2%) and FastTracker 2's mix levels for XM files
-// that FastTracker 2 wrote (about 30% louder).
+// Same orders, rows and duration, and the same length of sound, as loud. The sound itself is
+// the same sample for sample except where libopenmpt plays a MOD with ProTracker 1/2 quirks it
+// infers from the file (vibrato, sample swaps, tempo one tick late), which MO3 cannot carry.
 TEST(RealModules, Mo3ConversionsPlayAlike) {
     std::vector<fs::path> modules = real_modules();
     if (modules.empty()) GTEST_SKIP() << "no Debian module packages installed";
@@ -89,13 +87,16 @@ TEST(RealModules, Mo3ConversionsPlayAlike) {
         std::vector<int16_t> pb = reference_render(mo3, 20 * 44100);
         EXPECT_EQ(pa.size(), pb.size()) << path;
         EXPECT_GT(rms(pa), 100.0) << path;
-        EXPECT_NEAR(rms(pb) / rms(pa), 1.0, path.extension() == ".xm" ? 0.35 : 0.02) << path;
+        EXPECT_NEAR(rms(pb) / rms(pa), 1.0, 0.02) << path;
+        if (path.extension() == ".xm") {
+            EXPECT_TRUE(pa == pb) << path;
+        }
         identical += pa == pb;
     }
     fs::remove_all(dir);
     std::printf("MO3 conversions identical to their source for the first 20 s: %d of %zu\n",
                 identical, modules.size());
-    EXPECT_GE(identical * 3, static_cast<int>(modules.size()));
+    EXPECT_GE(identical * 3, static_cast<int>(modules.size()) * 2);
 }
 
 } // namespace

@@ -48,6 +48,10 @@ struct Mo3Song {
     uint32_t flags = 0; // MO3_*
     uint8_t global_vol = 64;
     int8_t sample_volume = 0;
+    // libopenmpt's mix levels and play-behaviour flags (bit numbers), stored in the "OMPT"
+    // extension chunk when mix_levels is not 0; see mo3_write.cpp.
+    uint8_t mix_levels = 0;
+    std::vector<uint16_t> behaviours;
     uint8_t chn_pan[64] = {};
     std::vector<uint8_t> orders;             // 0xFE skip, 0xFF end
     std::vector<uint16_t> rows;              // per pattern

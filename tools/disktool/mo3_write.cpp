@@ -47,6 +47,27 @@ std::vector<uint8_t> encode_track(const std::vector<Mo3Cell> &cells, uint32_t ro
     return out;
 }
 
+// The "OMPT" chunk libopenmpt reads at the end of the music data: "MPTS", then fields of a
+// 4-byte code (stored reversed), a 16-bit size and the value. "PMM." is the mix levels, "MSF."
+// the play-behaviour flags as a little-endian bit field. Reading it clears every flag first, so
+// the whole set is written.
+void put_extension(std::vector<uint8_t> &music, const Mo3Song &song) {
+    std::vector<uint8_t> ext = {'S', 'T', 'P', 'M', '.', 'M', 'M', 'P'};
+    put16(ext, 1);
+    put8(ext, song.mix_levels);
+    std::vector<uint8_t> flags;
+    for (uint16_t bit : song.behaviours) {
+        if (flags.size() <= bit / 8u) flags.resize(bit / 8u + 1);
+        flags[bit / 8u] |= static_cast<uint8_t>(1u << (bit % 8u));
+    }
+    ext.insert(ext.end(), {'.', 'F', 'S', 'M'});
+    put16(ext, static_cast<uint32_t>(flags.size()));
+    ext.insert(ext.end(), flags.begin(), flags.end());
+    music.insert(music.end(), {'O', 'M', 'P', 'T'});
+    put32(music, static_cast<uint32_t>(ext.size()));
+    music.insert(music.end(), ext.begin(), ext.end());
+}
+
 } // namespace
 
 std::vector<uint8_t> mo3_write(const Mo3Song &song) {
@@ -121,6 +142,7 @@ std::vector<uint8_t> mo3_write(const Mo3Song &song) {
         sample_data.insert(sample_data.end(), packed.begin(), packed.end());
     }
 
+    if (song.mix_levels) put_extension(music, song);
     std::vector<uint8_t> packed = mo3_pack(music);
     std::vector<uint8_t> out = {'M', 'O', '3', MO3_VERSION};
     put32(out, static_cast<uint32_t>(music.size()));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -97,6 +98,34 @@ void put_envelope(std::vector<uint8_t> &out, size_t at, const uint8_t *points, u
     }
 }
 
+// libopenmpt plays XM files that FastTracker 2 wrote with FastTracker 2's mix levels and
+// volume ramping on top of its XM behaviour. MO3 has no field for either, so they travel in
+// libopenmpt's extension chunk: mix levels "compatible FT2" (5) and the XM play-behaviour flags,
+// by their bit numbers in libopenmpt's stored flag set (a file-format constant).
+constexpr uint8_t FT2_MIX_LEVELS = 5;
+// clang-format off
+const uint16_t ft2_behaviours[] = {
+    0,   // compatible play
+    4,   // FT2 volume ramping
+    8,   // tempo clamp
+    9,   // per-channel global volume slide memory
+    10,  // pan override
+    17,  // IT/FT2 pattern loop
+    40,  // IT/FT2 note-off kept on portamento
+    51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, // FT2 arpeggio ... FT2 finetune
+    64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, // precision: the FT2 group
+    86,  // FT2 note-off flags
+    88,  // row delay with note delay
+    89,  // FT2/MOD tremolo ramp waveform
+    90,  // FT2 portamento up/down memory
+    93,  // FT2 pan sustain release
+    98,  // FT2 note delay without instrument
+    112, // FT2 portamento direction reset
+    129, // FT2 auto-vibrato sweep abort
+    133, // FT2 offset memory needs a note
+};
+// clang-format on
+
 } // namespace
 
 Mo3Song mo3_read_xm(const uint8_t *data, size_t size) {
@@ -123,6 +152,14 @@ Mo3Song mo3_read_xm(const uint8_t *data, size_t size) {
     song.channels = static_cast<uint8_t>(channels);
     song.flags = flags & 1 ? MO3_LINEAR : 0;
     song.sample_volume = -4; // pre-amplification 48
+    // libopenmpt takes a file for FastTracker 2's own when the tracker name, the header size
+    // and a title padded with spaces (not zeros) say so.
+    bool ft2 = std::memcmp(data + 38, "FastTracker v2.00   ", 20) == 0 && header_size == 276 &&
+               !std::memchr(data + 17, 0, 20);
+    if (ft2) {
+        song.mix_levels = FT2_MIX_LEVELS;
+        song.behaviours.assign(std::begin(ft2_behaviours), std::end(ft2_behaviours));
+    }
     for (uint32_t i = 0; i < num_orders; i++) song.orders.push_back(static_cast<uint8_t>(r.u8()));
     r.pos = 60 + header_size;
 
