@@ -127,11 +127,17 @@ class Run:
             return None
 
     def finish(self):
+        """Ends the program if it still runs; a sanitizer's report on its standard error fails
+        the case."""
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
         self.err.close()
+        text = self.stderr()
         shutil.rmtree(self.folder, ignore_errors=True)
+        for marker in ("WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "runtime error:"):
+            if marker in text:
+                raise Failure("sanitizer report:\n" + text)
 
     def save(self, label):
         self.shots += 1
