@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs every test: the unit and end-to-end tests (the
-# latter also on a ThreadSanitizer build),
-# the fuzz corpora as plain tests, then each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan.
+# Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
+# end-to-end tests again on a ThreadSanitizer build, the fuzz corpora as plain tests, then each
+# fuzzer for FUZZ_SECONDS (30) under ASan and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
