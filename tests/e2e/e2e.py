@@ -365,10 +365,12 @@ def case_hidden(args, out):
         display.close()
 
 
-def dismiss_box(run, display, timeout):
+def dismiss_box(run, display, timeout, window_expected=True):
     box = display.wait_window("korvath system panic", timeout * SLOW)
     check(box is not None, "no box; stderr: %r" % run.stderr())
     run.save("box")
+    check((run.title in display.windows()) == window_expected,
+          "the program's window %s" % ("is gone" if window_expected else "was shown"))
     check(run.process.poll() is None, "the program ended before the box was answered")
     display.run("xdotool", "key", "--window", str(box[0]), "Return")
     return box
@@ -376,13 +378,12 @@ def dismiss_box(run, display, timeout):
 
 def case_missing_picture(args, out):
     display = Display(depth=24)
-    title, songs, _ = fixtures.read_disk(args.disk)
+    _, songs, _ = fixtures.read_disk(args.disk)
     missing = songs[7][1]
     run = Run(args, args.disk, display, out, "missing_picture", remove=[missing])
     try:
-        dismiss_box(run, display, 10)
+        dismiss_box(run, display, 10, window_expected=False)
         check(run.wait_exit(5) == 0, "exit code")
-        check(title not in display.windows(), "the program's window was shown")
         text = "l_loadfile: %s not found" % missing
         check(text in run.stderr(), "stderr %r lacks %r" % (run.stderr(), text))
     finally:
