@@ -19,7 +19,8 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 if [ "$FUZZ_SECONDS" -gt 0 ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
-    -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF >/dev/null
+    -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
+    -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
   ninja -C build-fuzz
   for src in fuzz/fuzz_*.cpp; do
     name=$(basename "$src" .cpp)
