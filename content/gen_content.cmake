@@ -1,5 +1,5 @@
 # Turns the disk description IN into the C++ source OUT (title, song table, hidden tracks).
-file(STRINGS ${IN} lines)
+file(STRINGS ${IN} lines ENCODING UTF-8)
 set(title "")
 set(songs "")
 set(hidden_modules "")
@@ -19,6 +19,8 @@ foreach(line IN LISTS lines)
     string(APPEND hidden_modules "\"${CMAKE_MATCH_1}\", ")
     string(APPEND hidden_pictures "\"${CMAKE_MATCH_2}\", ")
     math(EXPR nhidden "${nhidden} + 1")
+  elseif(line MATCHES "^(credit|greets)[ \t]")
+    # What the pictures say: read by makepics, not by the program.
   else()
     message(FATAL_ERROR "${IN}: cannot read the line '${line}'")
   endif()
