@@ -20,6 +20,10 @@ uint8_t *h_init(int32_t size) {
 }
 
 uint8_t *h_alloc(int32_t size, int32_t align) {
+    // An exponent no address can honour (or a negative one) cannot fit either; shifting by it
+    // would be undefined.
+    if (align < 0 || align >= int32_t(sizeof(uintptr_t) * 8) - 1)
+        s_panic("h_alloc: internal heap is full.");
     // Work on addresses as integers: alignment is of the absolute address.
     uintptr_t step_mask = (uintptr_t{1} << align) - 1;
     uintptr_t aligned = (reinterpret_cast<uintptr_t>(h_current) + step_mask) & ~step_mask;

@@ -7,7 +7,9 @@
 
 namespace {
 const char *full = "h_alloc: internal heap is full.";
-uintptr_t addr(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t addr(const void *p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
 } // namespace
 
 TEST(Heap, AlignsAbsoluteAddressesAndPacksRequests) {
@@ -50,4 +52,13 @@ TEST(Heap, NoBlockMeansFullBeforeInitAndAfterDone) {
 
 TEST(Heap, InitFailureIsFatal) {
     EXPECT_EQ(panic_text([] { h_init(0); }), "h_init: not enough memory.");
+}
+
+TEST(Heap, ExponentsNoBlockCanHonourAreFull) {
+    h_init(4096);
+    for (int32_t align : {-1, 62, 63, 64, 200})
+        EXPECT_EQ(panic_text([&] { h_alloc(1, align); }), full) << align;
+    EXPECT_EQ(panic_text([] { h_alloc(-1, 0); }), full);
+    EXPECT_EQ(panic_text([] { h_alloc(1, 40); }), full) << "padding alone passes the end";
+    h_done();
 }

@@ -21,7 +21,8 @@ const Command commands[] = {
      "Append an archive holding FILEs to HOST (entry name: the base name, at most 12\n"
      "      characters; LZSS where that is smaller, stored otherwise). An archive HOST already\n"
      "      carries is replaced."},
-    {"list", cmd_list, "list HOST", "List the archive in HOST: name, type, stored and unpacked size."},
+    {"list", cmd_list, "list HOST",
+     "List the archive in HOST: name, type, stored and unpacked size."},
     {"extract", cmd_extract, "extract HOST DIR [NAME...]",
      "Write the archive's entries (or only the NAMEs) into DIR."},
     {"decode", cmd_decode, "decode [--info] FILE [OUT.png]",
@@ -40,7 +41,9 @@ void usage(std::FILE *out) {
 struct ToolPanic : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-[[noreturn]] void throw_panic(const char *text) { throw ToolPanic(text); }
+[[noreturn]] void throw_panic(const char *text) {
+    throw ToolPanic(text);
+}
 
 } // namespace
 

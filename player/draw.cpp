@@ -1,0 +1,109 @@
+// Screen composition: the background, the dial as two textured triangles, the picture panel and
+// the clock. Every picture reaches the 16-bit frame through its colour table.
+#include "player/player.h"
+#include "raster/raster.h"
+#include "system/system.h"
+#include "video/video.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The fixed layout of a 350 x 250 frame.
+constexpr int FRAME_W = 350, FRAME_H = 250;
+constexpr double DIAL_X = 40, DIAL_Y = 180; // the dial's centre
+constexpr int PANEL_X = 178, PANEL_Y = 10, PANEL_W = 160, PANEL_H = 230;
+constexpr int CLOCK_Y = 19, CLOCK_RIGHT = 334, GLYPH_H = 9;
+constexpr int FONT_W = 63, DIGIT_W = 6, COLON_X = 60, COLON_W = 3;
+
+uint16_t *frame() {
+    return reinterpret_cast<uint16_t *>(video.v_buffers[0]);
+}
+
+// The panel and the clock are placed for a frame of at least 350 x 250 pixels.
+bool frame_fits() {
+    return video.v_buffers[0] && video.width >= FRAME_W && video.height >= FRAME_H &&
+           video.pitch >= 2 * video.width;
+}
+
+// The square's corners, (px, py) from its centre, with their texture coordinates; two triangles
+// that share the diagonal from the top-left to the bottom-right corner.
+struct DialCorner {
+    double px, py;
+    float u, v;
+};
+constexpr DialCorner dial_triangles[2][3] = {
+    {{-128, -128, 0, 0}, {-128, 128, 0, 255}, {128, 128, 255, 255}},
+    {{-128, -128, 0, 0}, {128, 128, 255, 255}, {128, -128, 255, 0}},
+};
+
+} // namespace
+
+void draw_background() {
+    uint16_t *out = frame();
+    if (!out) return;
+    // The background picture holds one frame of 350 x 250 pixels; never read past it.
+    int32_t pixels = video.buffer_size / 2;
+    if (pixels > FRAME_W * FRAME_H) pixels = FRAME_W * FRAME_H;
+    const uint8_t *in = bg_pic;
+    const uint16_t *colors = bg_colors;
+    for (int32_t i = 0; i < pixels; i++) out[i] = colors[in[i]];
+}
+
+void draw_dial(float angle) {
+    // y grows downwards, so a positive angle turns the dial clockwise on screen.
+    const double a = angle;
+    const double c = std::cos(a), s = std::sin(a);
+    for (const auto &triangle : dial_triangles) {
+        for (int i = 0; i < 3; i++) {
+            const DialCorner &k = triangle[i];
+            tri_vertex[i] = {static_cast<float>(DIAL_X + k.px * c - k.py * s),
+                             static_cast<float>(DIAL_Y + k.px * s + k.py * c), k.u, k.v};
+        }
+        tri_draw();
+    }
+}
+
+void draw_panel() {
+    if (!frame_fits()) return;
+    const uint8_t *pic;
+    if (player.greets_on)
+        pic = greets_pic[player.greets_page];
+    else if (player.hidden == 1)
+        pic = hidden_pic[0];
+    else if (player.hidden == 2)
+        pic = hidden_pic[1];
+    else
+        pic = songs[player.current].pic;
+
+    const uint16_t *colors = song_colors;
+    uint16_t *out = frame() + PANEL_Y * video.width + PANEL_X;
+    for (int y = 0; y < PANEL_H; y++, out += video.width, pic += PANEL_W)
+        for (int x = 0; x < PANEL_W; x++) out[x] = colors[pic[x]];
+
+    if (!player.greets_on) draw_clock();
+}
+
+void draw_clock() {
+    if (!frame_fits()) return;
+    // Whole seconds since the music started, truncated.
+    uint32_t elapsed = s_time() - player.start_time;
+    uint32_t seconds = static_cast<uint32_t>(elapsed * 0.001);
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
+
+    // Right-aligned: the last column is 330 whatever the length.
+    const uint16_t *colors = song_colors;
+    uint16_t *pen = frame() + CLOCK_Y * video.width + CLOCK_RIGHT - DIGIT_W * n;
+    for (int i = 0; i < n; i++) {
+        int x0 = text[i] == ':' ? COLON_X : DIGIT_W * (text[i] - '0');
+        int w = text[i] == ':' ? COLON_W : DIGIT_W;
+        for (int r = 0; r < GLYPH_H; r++) {
+            const uint8_t *in = font_pic + r * FONT_W + x0;
+            uint16_t *out = pen + r * video.width;
+            for (int x = 0; x < w; x++) out[x] = colors[in[x]];
+        }
+        pen += w;
+    }
+}

@@ -1,0 +1,33 @@
+// The sound layer's process-wide state, shared by its files.
+#pragma once
+
+#include "sound/sound.h"
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <atomic>
+
+struct SndState {
+    SDL_AudioDeviceID device; // 0 while no output is open
+    bool audio_up;            // SDL's audio subsystem was started by snd_init
+    // The music: swapped and changed under the device lock; the callback reads it.
+    openmpt_module *module;
+    uint32_t music;       // its handle, 0 when none
+    uint32_t last_handle; // handles count up from 1
+    bool playing;         // set by snd_play
+    bool end_sent;        // the end of the current run was reported
+    SndSyncProc sync_proc;
+    void *sync_user;
+    uint32_t sync;                  // end-sync handle, 0 when none
+    std::atomic<uint32_t> position; // order | row << 16 at the start of the last buffer
+    std::atomic<uint64_t> frames;   // frames of `music` handed out
+};
+extern SndState snd;
+
+// The device lock; nothing to lock while no output is open.
+void snd_lock();
+void snd_unlock();
+
+// Publishes the module's current position.
+void snd_publish_position();

@@ -1,0 +1,44 @@
+// Test support for the JPEG module: files made by libjpeg-turbo's encoder, its reference decode
+// (float IDCT, no fancy upsampling), segment surgery and temporary files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A test picture of w x h pixels: gradients, edges and noise. 3 bytes (R, G, B) or 1 per pixel.
+Bytes test_picture(int w, int h, int channels, unsigned seed = 1);
+
+// Encodes with libjpeg-turbo. `channels` 1 (grey) or 3; `hs`, `vs` the luma sampling factors.
+Bytes encode_jpeg(const Bytes &pixels, int w, int h, int channels, int quality, int hs = 2,
+                  int vs = 2);
+
+// Decodes with libjpeg-turbo as the peer: float IDCT, no fancy upsampling; `channels` 1 asks
+// for grey (the luma of a colour file), 3 for R, G, B.
+Bytes libjpeg_decode(const Bytes &file, int channels, int *w = nullptr, int *h = nullptr);
+
+// A file cut at its segments: everything before the scan as (marker, payload) pairs, the start
+// of scan included as the last pair, then the entropy-coded data and what follows it.
+struct Segments {
+    std::vector<std::pair<int, Bytes>> list;
+    Bytes scan;
+};
+Segments split_jpeg(const Bytes &file);
+Bytes join_jpeg(const Segments &s); // SOI, the segments, the scan
+Bytes segment(int marker, const Bytes &payload);
+
+// Writes `bytes` to a fresh file in the temporary folder; removed when the owner goes.
+struct TempFile {
+    explicit TempFile(const Bytes &bytes, const char *ext = ".jpg");
+    ~TempFile();
+    std::string path;
+};
+
+// Largest difference and PSNR (dB; 99 when equal) between two sample arrays.
+int max_difference(const Bytes &a, const Bytes &b);
+double psnr(const Bytes &a, const Bytes &b);
+
+// The internal heap, fresh for each test.
+void fresh_heap(int32_t size = 32 << 20);

@@ -1,0 +1,117 @@
+// Dispatch by extension, the palette helpers and colour tables.
+#include "picture/picture.h"
+#include "tests/picture/picture_files.h"
+#include "tests/support/panic_throw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// Type 3 is refused by the RIX and GIF loaders before they touch the file, so the message names
+// the loader a name reaches without any file existing.
+std::string reached_by(const char *name) {
+    return panic_text([&] {
+        uint8_t *p;
+        l_loadpic(name, &p, 3, 0);
+    });
+}
+
+TEST(Dispatch, Extensions) {
+    const struct {
+        const char *name;
+        const char *loader; // nullptr: unidentified
+    } cases[] = {
+        {"a.gif", "l_loadgif"},
+        {"a.Gif", "l_loadgif"},
+        {"a.GIF", "l_loadgif"},
+        {"GIF", "l_loadgif"},
+        {"gif", "l_loadgif"},
+        {"a.gif.rix", "l_loadrix"},
+        {"a.RIX", "l_loadrix"},
+        {"a.scx", "l_loadrix"},
+        {"x.rix.Scx", "l_loadrix"},
+        {"a.jpeg", nullptr},
+        {"a.", nullptr},
+        {"a.gif.", nullptr},
+        {"dir.gif/picture", nullptr},
+        {"a.gi", nullptr},
+        {"a.gifs", nullptr},
+        {"a.g\xC4\xB1"
+         "f",
+         nullptr},
+        {"", nullptr},
+        {"a.rix ", nullptr},
+    };
+    for (const auto &c : cases) {
+        std::string expected = c.loader
+                                   ? std::string(c.loader) + ": " + c.name + " cannot be converted"
+                                   : std::string("l_loadpic: unidentified picture ") + c.name;
+        EXPECT_EQ(reached_by(c.name), expected) << c.name;
+    }
+    // JPG reaches the JPEG loader: whatever it says, it is not an unidentified picture.
+    for (const char *name : {"a.jpg", "a.JPG", "JPG"})
+        EXPECT_NE(reached_by(name), std::string("l_loadpic: unidentified picture ") + name);
+}
+
+TEST(Dispatch, ArgumentsReachTheLoaderUnchanged) {
+    std::string path = write_temp("d.Gif", gif_of_codes(2, 1, 8, {256, 3, 4, 257}));
+    uint8_t *out = nullptr;
+    EXPECT_EQ(l_loadpic(path.c_str(), &out, 1, 16), 1); // type 1, internal heap at 65,536
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(out) % 65536, 0u);
+    EXPECT_EQ(l_palette[3 * 200], 200); // grey ramp
+}
+
+TEST(Palette, ColourTableEntries) {
+    uint8_t pal6[768] = {};
+    const uint8_t entries[][3] = {{63, 63, 63}, {32, 16, 8}, {0, 0, 0}, {1, 1, 1}, {62, 0, 63}};
+    const uint16_t expected[] = {0xFFFF, 0x8204, 0x0000, 0x0020, 0xF81F};
+    for (int i = 0; i < 5; i++)
+        for (int c = 0; c < 3; c++) pal6[3 * i + c] = entries[i][c];
+    uint16_t *table = nullptr;
+    l_colortable(pal6, &table, 9);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 512, 0u);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(table[i], expected[i]) << i;
+    EXPECT_EQ(table[255], 0);
+}
+
+TEST(Palette, SixBitPaletteAndColourTableFromEightBits) {
+    for (int i = 0; i < 256; i++) {
+        l_palette[3 * i] = uint8_t(i);
+        l_palette[3 * i + 1] = uint8_t(255 - i);
+        l_palette[3 * i + 2] = uint8_t(i * 7);
+    }
+    l_palette[0] = 255, l_palette[1] = 128, l_palette[2] = 3;
+    uint8_t pal6[768];
+    l_getpalette6(pal6);
+    EXPECT_EQ(pal6[0], 63);
+    EXPECT_EQ(pal6[1], 32);
+    EXPECT_EQ(pal6[2], 0);
+    uint16_t *table = nullptr;
+    l_colortable(pal6, &table, 1);
+    // For 8-bit colours the table is (red >> 3, green >> 2, blue >> 3) in 5-6-5.
+    for (int i = 0; i < 256; i++) {
+        const uint8_t *p = l_palette + 3 * i;
+        EXPECT_EQ(table[i], (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3) << i;
+    }
+}
+
+TEST(Palette, GreyscaleTruncatesTheWeightedSum) {
+    for (int k = 0; k < 768; k++) l_palette[k] = 0;
+    const uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+    for (int i = 0; i < 4; i++)
+        for (int c = 0; c < 3; c++) l_palette[3 * i + c] = colours[i][c];
+    uint8_t pixels[] = {0, 1, 2, 3, 3, 9};
+    l_picwidth = 3;
+    l_picheight = 2;
+    l_greyscale(pixels);
+    // 10, 20, 30: 2.99 + 11.74 + 3.42 = 18.15
+    EXPECT_EQ(Bytes(pixels, pixels + 6), (Bytes{76, 149, 29, 18, 18, 0}));
+    for (int i = 0; i < 256; i++)
+        for (int c = 0; c < 3; c++) EXPECT_EQ(l_palette[3 * i + c], i);
+}
+
+} // namespace

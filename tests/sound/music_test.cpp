@@ -1,0 +1,248 @@
+// Music control over the sound layer, played through SDL's disk and dummy drivers.
+#include "player/player.h"
+#include "sound/sound.h"
+#include "sound/sound_state.h"
+#include "tests/sound/modules.h"
+#include "tests/sound/support.h"
+#include "tests/support/panic_throw.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// 16 rows of 6 ticks at 125 BPM: about two seconds per order in real time.
+constexpr TestSong SLOW_SONG = {16, 6, 125, false};
+
+class Music : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/korvath_sound_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_TRUE(write_file("fast.mod", make_mod(FAST_SONG)));
+        ASSERT_TRUE(write_file("fast.xm", make_xm(FAST_SONG)));
+        ASSERT_TRUE(write_file("jump.mod", make_mod({4, 1, 255, true})));
+        ASSERT_TRUE(write_file("jump.xm", make_xm({4, 1, 255, true})));
+        ASSERT_TRUE(write_file("slow.mod", make_mod(SLOW_SONG)));
+    }
+    void SetUp() override {
+        player.music = 0;
+        player.end_sync = 0;
+        player.ended.store(0);
+        player.song_orders = 0;
+        player.start_time = 0;
+        fake_time = 0;
+    }
+    void TearDown() override { music_stop(); }
+
+    // Output to the disk driver: `file` gets the PCM; `delay` ms between buffers.
+    static void disk_output(const char *file = "/dev/null", const char *delay = "0") {
+        set_env("SDL_AUDIODRIVER", "disk");
+        set_env("SDL_DISKAUDIOFILE", file);
+        set_env("SDL_DISKAUDIODELAY", delay);
+        music_init();
+    }
+    static bool ended() { return player.ended.load() != 0; }
+};
+
+TEST_F(Music, LengthInOrders) {
+    disk_output();
+    for (const char *name : {"fast.mod", "fast.xm", "jump.mod", "jump.xm", "slow.mod"}) {
+        play_song(name);
+        EXPECT_EQ(player.song_orders, 3) << name;
+        EXPECT_NE(player.music, 0u);
+    }
+}
+
+// While it plays, the order reported lies between the orders at the start and at the end of
+// the last buffer handed to the device.
+TEST_F(Music, OrderReportedIsTheOneBeingHeard) {
+    std::vector<uint8_t> module = make_mod(SLOW_SONG);
+    std::vector<int32_t> order_at; // order at every 64th frame, from libopenmpt alone
+    {
+        openmpt_module *mod =
+            openmpt_module_create_from_memory2(module.data(), module.size(), nullptr, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr);
+        openmpt_module_set_repeat_count(mod, 0);
+        int16_t buffer[128];
+        do order_at.push_back(openmpt_module_get_current_order(mod));
+        while (openmpt_module_read_interleaved_stereo(mod, SND_RATE, 64, buffer) == 64);
+        openmpt_module_destroy(mod);
+    }
+    auto order_near = [&](int64_t frame) {
+        size_t i = static_cast<size_t>(std::max<int64_t>(frame, 0) / 64);
+        return order_at[std::min(i, order_at.size() - 1)];
+    };
+
+    disk_output("/dev/null", "1");
+    play_song("slow.mod");
+    bool seen[3] = {};
+    int checks = 0;
+    while (!ended() && checks < 100000) {
+        snd_lock();
+        int64_t frames = static_cast<int64_t>(snd_frames(player.music));
+        uint32_t order = music_order();
+        snd_unlock();
+        ASSERT_LT(order, 3u);
+        seen[order] = true;
+        EXPECT_GE(static_cast<int32_t>(order), order_near(frames - 2 * SND_BUFFER_FRAMES - 64));
+        EXPECT_LE(static_cast<int32_t>(order), order_near(frames + 64));
+        checks++;
+        sleep_ms(2);
+    }
+    EXPECT_TRUE(ended());
+    EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+TEST_F(Music, SeekKeepsTheStartTime) {
+    disk_output("/dev/null", "10");
+    fake_time = 1000;
+    play_song("slow.mod");
+    EXPECT_EQ(player.start_time, 1000u);
+    fake_time = 9000;
+    music_seek(2);
+    EXPECT_EQ(music_order(), 2u);
+    music_seek(1);
+    EXPECT_EQ(music_order(), 1u);
+    EXPECT_EQ(player.start_time, 1000u);
+    music_restart();
+    EXPECT_EQ(music_order(), 0u);
+    EXPECT_EQ(player.start_time, 1000u);
+    // Playing a music again, even the same one, starts the clock again.
+    play_song("slow.mod");
+    EXPECT_EQ(player.start_time, 9000u);
+}
+
+TEST_F(Music, EndIsReportedOnceAndAgainAfterRestart) {
+    disk_output();
+    play_song("fast.mod");
+    ASSERT_TRUE(wait_for(ended));
+    // The frame loop would react now; the layer must not report the same end again.
+    player.ended.store(0);
+    uint64_t frames = snd_frames(player.music);
+    sleep_ms(100);
+    EXPECT_EQ(player.ended.load(), 0);
+    EXPECT_EQ(snd_frames(player.music), frames); // nothing rendered after the end
+    music_restart();
+    EXPECT_EQ(player.ended.load(), 0);
+    EXPECT_EQ(music_order(), 0u);
+    ASSERT_TRUE(wait_for(ended));
+    EXPECT_EQ(snd_frames(player.music), 2 * frames); // the whole music, once more
+}
+
+TEST_F(Music, EndSyncRunsOncePerEnd) {
+    disk_output();
+    static std::atomic<int> calls;
+    calls = 0;
+    std::vector<uint8_t> module = make_xm({4, 1, 255, true});
+    uint32_t music = snd_load_memory(module.data(), module.size());
+    ASSERT_NE(music, 0u);
+    snd_set_end_sync(
+        music, [](uint32_t, uint32_t, uint32_t, void *) { calls++; }, nullptr);
+    snd_start();
+    snd_play(music);
+    ASSERT_TRUE(wait_for([] { return calls.load() > 0; }));
+    sleep_ms(100);
+    EXPECT_EQ(calls.load(), 1);
+    snd_set_position(music, 2); // from the last order it ends once more
+    ASSERT_TRUE(wait_for([] { return calls.load() > 1; }));
+    sleep_ms(50);
+    EXPECT_EQ(calls.load(), 2);
+}
+
+// The old music's end sync is gone once another one plays: a short song replaced at once by
+// a long one never reports its end, although the long one has played past it.
+TEST_F(Music, ReplacedMusicReportsNoEnd) {
+    disk_output();
+    play_song("fast.mod");
+    play_song("slow.mod");
+    uint64_t fast_frames = reference_render(make_mod(FAST_SONG)).size() / 2;
+    ASSERT_TRUE(wait_for([&] { return snd_frames(player.music) > 2 * fast_frames; }));
+    EXPECT_EQ(player.ended.load(), 0);
+    // Freed while it plays: no report either.
+    music_stop();
+    EXPECT_EQ(player.ended.load(), 0);
+}
+
+TEST_F(Music, MissingFileIsFatal) {
+    disk_output();
+    EXPECT_EQ(panic_text([] { play_song("nosuch.mod"); }), "bass: can't play file nosuch.mod");
+    EXPECT_EQ(player.music, 0u);
+}
+
+TEST_F(Music, ImageThatIsNotAModuleIsFatal) {
+    disk_output();
+    static const uint8_t text[] = "this is not a tracker module, only some text to read";
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "bass: can't play hidden file 0x%" PRIxPTR,
+                  reinterpret_cast<uintptr_t>(text));
+    EXPECT_EQ(panic_text([] { play_hidden(text, sizeof text); }), expected);
+    EXPECT_EQ(panic_text([] { play_hidden(text, 0); }), expected);
+}
+
+TEST_F(Music, HiddenImageIsReadWithinItsSize) {
+    disk_output();
+    std::vector<uint8_t> module = make_xm(FAST_SONG);
+    fake_time = 77;
+    play_hidden(module.data(), static_cast<int32_t>(module.size()));
+    EXPECT_EQ(player.song_orders, 3);
+    EXPECT_EQ(player.start_time, 77u);
+    EXPECT_TRUE(wait_for(ended));
+}
+
+TEST_F(Music, NamedDriverThatFailsIsFatal) {
+    set_env("SDL_AUDIODRIVER", "nosuchdriver");
+    EXPECT_EQ(panic_text([] { music_init(); }), "bass: can't initialize device");
+    music_stop();
+    music_stop(); // after the output was freed: nothing happens
+}
+
+TEST_F(Music, DummyDriverPlaysInRealTime) {
+    set_env("SDL_AUDIODRIVER", "dummy");
+    music_init();
+    play_song("fast.mod"); // about 0.12 s of music
+    EXPECT_FALSE(ended());
+    EXPECT_TRUE(wait_for(ended));
+    music_stop();
+    music_stop();
+}
+
+struct CaptureCase {
+    const char *name;
+    std::vector<uint8_t> (*make)(const TestSong &);
+    TestSong song;
+};
+
+// What the disk driver wrote equals libopenmpt's own render of the module.
+TEST_F(Music, DiskCaptureEqualsLibopenmptRender) {
+    const CaptureCase cases[] = {
+        {"cap.mod", make_mod, FAST_SONG},
+        {"cap.xm", make_xm, FAST_SONG},
+        {"capjump.mod", make_mod, {4, 1, 255, true}},
+        {"capjump.xm", make_xm, {5, 2, 200, true}},
+    };
+    for (const CaptureCase &c : cases) {
+        std::vector<uint8_t> module = c.make(c.song);
+        ASSERT_TRUE(write_file(c.name, module));
+        std::string pcm_file = std::string(c.name) + ".pcm";
+        disk_output(pcm_file.c_str());
+        play_song(c.name);
+        ASSERT_TRUE(wait_for(ended)) << c.name;
+        music_stop();
+        std::vector<uint8_t> bytes = read_file(pcm_file);
+        std::remove(pcm_file.c_str());
+        std::vector<int16_t> captured(bytes.size() / 2);
+        for (size_t i = 0; i < captured.size(); i++)
+            captured[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        std::vector<int16_t> reference = trim_silence(reference_render(module));
+        ASSERT_GT(reference.size(), 2000u) << c.name; // not silent
+        EXPECT_TRUE(trim_silence(captured) == reference) << c.name;
+    }
+}
+
+} // namespace

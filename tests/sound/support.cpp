@@ -1,0 +1,53 @@
+// The sound tests' stand-ins for the rest of the program, and their helpers.
+#include "tests/sound/support.h"
+
+#include "player/player.h"
+#include "system/system.h"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// Until the player's state lands with the rest of the player, the tests own it.
+PlayerState player;
+
+uint32_t fake_time;
+uint32_t s_time() {
+    return fake_time;
+}
+
+std::vector<int16_t> reference_render(const std::vector<uint8_t> &module, size_t max_frames) {
+    openmpt::module mod(module.data(), module.size(), std::clog, {{"play.at_end", "stop"}});
+    mod.set_repeat_count(0);
+    mod.ctl_set_integer("dither", 0);
+    std::vector<int16_t> pcm;
+    int16_t buffer[2 * 1024];
+    size_t got;
+    while (pcm.size() / 2 < max_frames && (got = mod.read_interleaved_stereo(44100, 1024, buffer)))
+        pcm.insert(pcm.end(), buffer, buffer + 2 * got);
+    if (pcm.size() / 2 > max_frames) pcm.resize(2 * max_frames);
+    return pcm;
+}
+
+void set_env(const char *name, const char *value) {
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+std::vector<int16_t> trim_silence(const std::vector<int16_t> &pcm) {
+    size_t first = 0, last = pcm.size();
+    while (first < last && pcm[first] == 0) first++;
+    while (last > first && pcm[last - 1] == 0) last--;
+    // Keep whole frames.
+    first &= ~size_t(1);
+    last += last & 1;
+    return std::vector<int16_t>(pcm.begin() + first, pcm.begin() + last);
+}
+
+void sleep_ms(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}

@@ -1,0 +1,34 @@
+// Helpers shared by the sound tests: a clock the tests set, libopenmpt's own render, and
+// waiting for the audio thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The value s_time() returns.
+extern uint32_t fake_time;
+
+// libopenmpt alone: the module played once, 44,100 Hz stereo 16-bit, no dither, at most
+// `max_frames` frames.
+std::vector<int16_t> reference_render(const std::vector<uint8_t> &module,
+                                      size_t max_frames = SIZE_MAX);
+
+// Waits (up to `seconds`) until `done` returns true; returns its last result.
+template <typename Fn> bool wait_for(Fn &&done, double seconds = 20.0);
+
+// Sets or clears an environment variable.
+void set_env(const char *name, const char *value);
+
+// The samples from the first non-zero one to the last non-zero one.
+std::vector<int16_t> trim_silence(const std::vector<int16_t> &pcm);
+
+void sleep_ms(int ms);
+
+template <typename Fn> bool wait_for(Fn &&done, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 1000); i++) {
+        if (done()) return true;
+        sleep_ms(1);
+    }
+    return done();
+}
