@@ -103,6 +103,26 @@ TEST(Content, EveryPictureIsInTheDecodersSubsetAtItsSize) {
     }
 }
 
+// Loads `name` through our own decoders (archive first, then the disk) and compares the picture
+// and its palette with giflib's reading of the committed file.
+void decodes_like_giflib(const Asset &a, const std::string &name) {
+    SCOPED_TRACE(name);
+    uint8_t *pixels = nullptr;
+    std::string failed = panic_text([&] { l_loadpic(name.c_str(), &pixels, 2, 0); });
+    l_owned owner(pixels);
+    ASSERT_EQ(failed, "");
+    ASSERT_EQ(l_picwidth, a.width);
+    ASSERT_EQ(l_picheight, a.height);
+    Decoded ref = giflib_decode(committed(a.name));
+    EXPECT_TRUE(std::equal(ref.palette.begin(), ref.palette.end(), l_palette));
+    EXPECT_TRUE(std::equal(ref.pixels.begin(), ref.pixels.end(), pixels));
+}
+
+TEST(Content, EveryPictureDecodesThroughOurDecoderLikeGiflib) {
+    l_closearchive();
+    for (const Asset &a : assets()) decodes_like_giflib(a, committed(a.name));
+}
+
 TEST(Content, PanelPicturesAndFontShareSongTwelvesPalette) {
     std::vector<uint8_t> ref = read_bytes(committed(songs[12].picture));
     ASSERT_GT(ref.size(), 13u + 768);
@@ -176,22 +196,10 @@ TEST(Disk, ArchiveListsEveryAssetAndTheSongsLieBeside) {
     l_closearchive();
 }
 
-TEST(Disk, EveryAssetDecodesThroughOurDecoderLikeGiflib) {
+TEST(Disk, EveryAssetDecodesFromTheArchiveLikeGiflib) {
     l_closearchive();
     open_archive(disk_program.c_str());
-    for (const Asset &a : assets()) {
-        SCOPED_TRACE(a.name);
-        uint8_t *pixels = nullptr;
-        std::string failed = panic_text([&] { l_loadpic(a.name.c_str(), &pixels, 2, 0); });
-        l_owned owner(pixels);
-        if (failed.find("not built") != std::string::npos) GTEST_SKIP() << failed;
-        ASSERT_EQ(failed, "");
-        ASSERT_EQ(l_picwidth, a.width);
-        ASSERT_EQ(l_picheight, a.height);
-        Decoded ref = giflib_decode(committed(a.name));
-        EXPECT_TRUE(std::equal(ref.palette.begin(), ref.palette.end(), l_palette));
-        EXPECT_TRUE(std::equal(ref.pixels.begin(), ref.pixels.end(), pixels));
-    }
+    for (const Asset &a : assets()) decodes_like_giflib(a, a.name);
     l_closearchive();
 }
 #endif
