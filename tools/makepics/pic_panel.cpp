@@ -51,6 +51,27 @@ void scene(Canvas &c, int x0, int y0, int w, int h, uint32_t seed, Rgb light) {
     for (int i = 1; i <= rings; i++)
         fill_ring(art, lx, ly, core + 6 * i, core + 6 * i + 1, light, 0.35f / float(i));
     fill_ring(art, lx, ly, 0, core, mix(light, rgb(0xffffff), 0.65f));
+    int kind = int(seed % 4);
+    if (kind == 1) {
+        // A crescent: the sky covers most of the light's disc.
+        fill_ring(art, lx + core * 0.45, ly - core * 0.3, 0, core * 0.9, art.at(int(lx), 2));
+    } else if (kind == 2) {
+        // Curtains of light drifting across the sky.
+        for (int band = 0; band < 3; band++) {
+            double f = 0.03 + 0.02 * rnd.unit(), p = 6.28 * rnd.unit(),
+                   y0 = h * (0.1 + 0.12 * band);
+            for (int x = 0; x < w; x++) {
+                double top = y0 + 6 * std::sin(x * f + p);
+                for (int y = int(top); y < int(top) + 18 && y < h; y++)
+                    if (y >= 0) art.blend(x, y, light, 0.16f * float(1 - (y - top) / 18));
+            }
+        }
+    } else if (kind == 3) {
+        // A second, smaller light far away.
+        double fx = std::fmod(lx + w * 0.45, double(w)), fy = ly + h * 0.12;
+        glow(art, fx, fy, 16, mix(light, rgb(0xffffff), 0.3f), 0.45f);
+        fill_ring(art, fx, fy, 0, 2.5, rgb(0xffffff));
+    }
     // Two ranges of hills; the nearer one carries a few small lamps.
     for (int layer = 0; layer < 2; layer++) {
         double base = h * (layer ? 0.86 : 0.72), amp = h * (layer ? 0.07 : 0.1);
@@ -193,12 +214,16 @@ Canvas draw_greets(const DiskText &disk, int page) {
 }
 
 Canvas draw_numbers() {
-    // 63 x 9: the digits 0-9 in cells of 6 columns, then the colon in 3.
+    // 63 x 9: the digits 0-9 in cells of 6 columns, then the colon in 3. Each digit is drawn into
+    // the first 5 columns of its cell, so a blank column always parts two digits.
     Canvas c(63, 9, PANEL_CLOCK_BG);
     for (int d = 0; d < 10; d++) {
         std::string s(1, char('0' + d));
-        int w = text_width(FACE_MONO_BOLD, 11, s);
-        text_draw(c, FACE_MONO_BOLD, 11, d * 6 + (6 - w) / 2, 8, s, PANEL_CLOCK_INK);
+        Canvas cell(5, 9, PANEL_CLOCK_BG);
+        text_draw(cell, FACE_MONO_BOLD, 10, (5 - text_width(FACE_MONO_BOLD, 10, s)) / 2, 8, s,
+                  PANEL_CLOCK_INK);
+        for (int y = 0; y < 9; y++)
+            for (int x = 0; x < 5; x++) c.at(d * 6 + x, y) = cell.at(x, y);
     }
     fill_rect(c, 61, 2, 62, 3, PANEL_CLOCK_INK);
     fill_rect(c, 61, 6, 62, 7, PANEL_CLOCK_INK);
