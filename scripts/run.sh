@@ -57,7 +57,12 @@ if [ -z "$window" ]; then
 fi
 sleep "$seconds"
 import -window "$window" "$out/screenshot.png"
-xdotool key --window "$window" Escape
+# Real key presses (XTEST) go to the focused window; there is no window manager to focus it.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool mousemove --window "$window" 175 125
+# The frame loop polls the key's state once a pass: hold it down long enough to be seen.
+xdotool keydown Escape
+sleep 0.3
+xdotool keyup Escape
 for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$program" 2>/dev/null; then
   echo "run: the disk did not end after Escape; stopping it" >&2
