@@ -2,6 +2,7 @@
 // in its hub, the greetings button, the frame around the picture panel, a pointer above the dial.
 #include "tools/makepics/makepics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -73,9 +74,14 @@ Canvas draw_background(const DiskText &disk) {
     std::string top = half > 0 ? disk.title.substr(0, size_t(half)) : disk.title;
     std::string bottom = half > 0 ? disk.title.substr(size_t(half) + 1) : "";
     glow(c, 44, 178, 40, rgb(0xffc070), 0.35f);
-    text_draw(c, FACE_BOLD, 16, 44 - text_width(FACE_BOLD, 16, top) / 2, 176, top, rgb(0xfff0d0));
-    text_draw(c, FACE_BOLD, 16, 44 - text_width(FACE_BOLD, 16, bottom) / 2, 195, bottom,
-              rgb(0xffc070));
+    int size = 16;
+    while (size > 9 &&
+           std::max(text_width(FACE_BOLD, size, top), text_width(FACE_BOLD, size, bottom)) > 84)
+        size--;
+    text_draw(c, FACE_BOLD, size, 44 - text_width(FACE_BOLD, size, top) / 2, 176, top,
+              rgb(0xfff0d0));
+    text_draw(c, FACE_BOLD, size, 44 - text_width(FACE_BOLD, size, bottom) / 2, 176 + size + 3,
+              bottom, rgb(0xffc070));
 
     // Previous order (7..92 x 92..132) and next order (94..123 x 143..236), inside the hub.
     Rgb face = rgb(0x33408a), mark = rgb(0xf2f0ff);
