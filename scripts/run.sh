@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds the disk and runs it from build/disk: in a window when there is a
 # display; without one, on a virtual display (Xvfb) for 30 seconds, leaving a screenshot (PNG) and
-# the sound it played (WAV) in a folder it names. Arguments go to the program (gdi, windowed,
-# fullscreen, -v).
+# the sound it played (WAV) in a folder it names. Arguments go to the program (-gdi, -windowed,
+# -fullscreen, -v).
 #   KORVATH_RUN_SECONDS  how long to play without a display (30)
 #   KORVATH_RUN_DIR      where to leave the screenshot and the sound (build/run-DATE-TIME)
 set -euo pipefail
