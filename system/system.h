@@ -25,11 +25,24 @@ extern MouseClickState MouseClick;
 // 1 if "-name" or "/name" stands anywhere in s_cmdline (a plain substring test).
 int32_t s_option(const char *name);
 
+// Back-end: start-of-program bookkeeping. Keeps the arguments after the program's name, joined
+// by single spaces and lower-cased (A-Z only), in s_cmdline; clears the input state; starts the
+// platform's video services. Must precede v_openscreen.
+void s_windows_init(int argc, char **argv);
+// Back-end: the running program's full path into `buffer` (cut to `size`), "" when unknown.
+void s_exepath(char *buffer, int32_t size);
+// Back-end, frame thread: true once the main thread has asked the frame thread to stop; the
+// frame loop checks it between its steps and returns.
+bool s_stopping();
+// Back-end, frame thread, after its loop: asks the main thread to close the window and waits
+// until the resulting stop request arrives.
+void s_close_window();
+
 // Back-end.
-uint32_t s_time();     // milliseconds, unsigned 32-bit
-void s_timer_begin();  // 1 ms timer resolution (nothing to do on SDL)
+uint32_t s_time();    // milliseconds, unsigned 32-bit
+void s_timer_begin(); // 1 ms timer resolution (nothing to do on SDL)
 void s_timer_end();
 void s_saver_off();
 void s_saver_on();
-int32_t s_pump();      // message loop until quit; returns the quit code
+int32_t s_pump(); // message loop until quit; returns the quit code
 void s_shutdown(const char *format, ...) __attribute__((format(printf, 1, 2)));

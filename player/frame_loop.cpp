@@ -1,0 +1,82 @@
+// frame_loop: the frame thread. Starts the music and the rasterizer, then builds, presents and
+// reacts pass after pass until Escape, or until the main thread asks it to stop.
+#include "player/player.h"
+#include "raster/raster.h"
+#include "system/system.h"
+#include "video/video.h"
+
+#include <cfenv>
+
+namespace {
+
+constexpr uint8_t VK_SHIFT = 16, VK_CONTROL = 17, VK_ESCAPE = 27;
+
+// Points the rasterizer at the frame buffer and the dial.
+void setup_raster() {
+    for (int32_t i = 0; i < video.height; i++) tri_rows[i] = video.v_buffers[0] + i * video.pitch;
+    tri_height = video.height;
+    tri_clipright = video.width * 65536;
+    tri_pitch = video.pitch;
+    tri_spanfn = tri_span;
+    tri_texture = dial_pic;
+    tri_colors = dial_colors;
+}
+
+// One pass after the background: the click, the keys, the music's position and end, the dial,
+// the panel and the presentation. Returns early (nothing presented) after a button click or a
+// stop request.
+void pass() {
+    if (MouseClick.pending) {
+        // Cleared before the position is read: a press arriving meanwhile is not lost.
+        MouseClick.pending = 0;
+        if (!handle_click(MouseClick.x, MouseClick.y)) return;
+        if (s_stopping()) return;
+    }
+    if (KeyState[VK_SHIFT] && KeyState[VK_CONTROL]) {
+        handle_keys();
+        if (s_stopping()) return;
+    }
+    uint32_t order = music_order();
+    if (player.ended) {
+        if (player.hidden != 0) {
+            // A hidden track ended: the song selected before it starts again.
+            player.hidden = 0;
+            play_song(songs[player.current].module);
+        } else {
+            advance_song();
+        }
+        order = 0;
+        if (s_stopping()) return;
+    }
+    if (player.hidden != 0 || player.song_orders <= 0)
+        dial_angle = base_angle;
+    else
+        dial_angle = float(base_angle - double(order) / player.song_orders * SEGMENT_ANGLE);
+    draw_dial(dial_angle);
+    draw_panel();
+    if (s_stopping()) return;
+    v_present(video.v_buffers[0]);
+}
+
+} // namespace
+
+int frame_loop(void *) {
+    music_init();
+    std::fesetenv(FE_DFL_ENV); // round to nearest, ties to even
+    setup_raster();
+    base_angle = 0;
+    dial_angle = 0;
+    play_song(songs[player.current].module);
+
+    while (!s_stopping()) {
+        draw_background();
+        if (s_stopping()) break;
+        pass();
+        if (KeyState[VK_ESCAPE]) {
+            music_stop();
+            s_close_window(); // the window's destruction ends this thread
+            break;
+        }
+    }
+    return 0;
+}

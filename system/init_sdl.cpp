@@ -1,0 +1,57 @@
+// s_windows_init: the command line, the input state, SDL's video services and the failure handler.
+#include "system/panic.h"
+#include "system/system.h"
+#include "system/system_sdl.h"
+
+#include <cstdlib>
+#include <cstring>
+
+SDL_Window *s_window = nullptr;
+bool s_initialized = false;
+uint32_t s_event_present = 0;
+uint32_t s_event_close = 0;
+uint32_t s_event_failure = 0;
+
+namespace {
+SDL_threadID main_thread;
+}
+
+bool s_on_main_thread() {
+    return SDL_ThreadID() == main_thread;
+}
+
+void s_post(uint32_t type) {
+    SDL_Event event{};
+    event.type = type;
+    SDL_PushEvent(&event);
+}
+
+void s_windows_init(int argc, char **argv) {
+    main_thread = SDL_ThreadID();
+    s_set_panic_handler(s_fail);
+
+    // The arguments after the program's name, joined by single spaces, A-Z lower-cased.
+    size_t length = 1;
+    for (int i = 1; i < argc; i++) length += std::strlen(argv[i]) + 1;
+    char *text = static_cast<char *>(std::calloc(length, 1));
+    if (!text) s_panic("s_windows_init: not enough memory for the command line");
+    for (int i = 1; i < argc; i++) {
+        if (i > 1) std::strcat(text, " ");
+        std::strcat(text, argv[i]);
+    }
+    for (char *c = text; *c; c++)
+        if (*c >= 'A' && *c <= 'Z') *c = char(*c + ('a' - 'A'));
+    s_cmdline = text;
+
+    for (auto &key : KeyState) key = 0;
+
+    // SDL would switch the screen saver off by itself; s_saver_off decides that instead.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Without a display this fails; v_openscreen reports it when it needs the window.
+    SDL_Init(SDL_INIT_VIDEO);
+    uint32_t first = SDL_RegisterEvents(3);
+    s_event_present = first;
+    s_event_close = first + 1;
+    s_event_failure = first + 2;
+    s_initialized = true;
+}

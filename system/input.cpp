@@ -1,0 +1,8 @@
+// The title, the command line and the input state shared by the main and the frame thread.
+#include "system/system.h"
+
+char s_title[256] = "korvath";
+char *s_cmdline = nullptr;
+
+std::atomic<uint8_t> KeyState[256];
+MouseClickState MouseClick;

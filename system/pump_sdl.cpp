@@ -1,0 +1,61 @@
+// s_pump: the main thread's event loop. Keys and the left button go into the input state; a
+// close request or quit destroys the window; the frame thread's requests are served here.
+#include "player/player.h"
+#include "system/system.h"
+#include "system/system_sdl.h"
+#include "video/video.h"
+#include "video/video_sdl.h"
+
+namespace {
+
+void key(const SDL_KeyboardEvent &e, uint8_t down) {
+    // Keys with Alt held, Alt itself and F10 are system keys: not recorded.
+    SDL_Keycode k = e.keysym.sym;
+    if ((e.keysym.mod & KMOD_ALT) || k == SDLK_LALT || k == SDLK_RALT || k == SDLK_F10) return;
+    if (uint8_t vk = s_vkey(k)) KeyState[vk] = down;
+}
+
+void press(const SDL_MouseButtonEvent &e) {
+    // The left button only; the second press of a double click records nothing.
+    if (e.button != SDL_BUTTON_LEFT || e.clicks % 2 == 0) return;
+    MouseClick.x = e.x & 0xFFFF;
+    MouseClick.y = e.y & 0xFFFF;
+    MouseClick.pending = 1;
+}
+
+} // namespace
+
+void s_destroy() {
+    if (video.frame_thread) {
+        s_stop_frame_thread();
+        s_take_frame_failure(); // a fatal error the thread met while it was being stopped
+        music_stop();
+    }
+    s_shutdown("%s", "");
+    if (s_window) {
+        SDL_DestroyWindow(s_window);
+        s_window = nullptr;
+    }
+}
+
+int32_t s_pump() {
+    SDL_Event e;
+    while (SDL_WaitEvent(&e)) {
+        if (e.type == s_event_present) {
+            v_serve();
+        } else if (e.type == s_event_failure) {
+            s_take_frame_failure();
+        } else if (e.type == s_event_close || e.type == SDL_QUIT ||
+                   (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+            s_destroy();
+            return 0;
+        } else if (e.type == SDL_KEYDOWN) {
+            key(e.key, 1);
+        } else if (e.type == SDL_KEYUP) {
+            key(e.key, 0);
+        } else if (e.type == SDL_MOUSEBUTTONDOWN) {
+            press(e.button);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,18 @@
+// The screen saver: switched off at start-up if it was on, and back on at shutdown.
+#include "system/system.h"
+
+#include <SDL.h>
+
+namespace {
+// Starts at 1: a shutdown before s_saver_off switches the saver on.
+int32_t saver_was_on = 1;
+} // namespace
+
+void s_saver_off() {
+    saver_was_on = SDL_IsScreenSaverEnabled() ? 1 : 0;
+    if (saver_was_on == 1) SDL_DisableScreenSaver();
+}
+
+void s_saver_on() {
+    if (saver_was_on == 1) SDL_EnableScreenSaver();
+}

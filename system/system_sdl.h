@@ -1,0 +1,45 @@
+// SDL back-end of the system services: what its files share with each other and with the video
+// back-end (video/*_sdl.cpp). Everything here runs on the main thread unless it says otherwise.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// The program's one window, set by v_openscreen; the owner of every message box.
+extern SDL_Window *s_window;
+// Set by s_windows_init; v_openscreen refuses to run without it.
+extern bool s_initialized;
+// Event types the frame thread posts to the main thread: a frame to show, the window to close
+// (Escape), a fatal error to report.
+extern uint32_t s_event_present;
+extern uint32_t s_event_close;
+extern uint32_t s_event_failure;
+
+// Any thread.
+bool s_on_main_thread();
+// Posts one of the event types above to the main thread's queue (any thread).
+void s_post(uint32_t type);
+
+// Maps an SDL key to its Windows virtual-key code; 0 for keys the program does not know.
+uint8_t s_vkey(SDL_Keycode key);
+
+// The frame thread: started by v_openscreen; stopped cooperatively (asks, wakes a wait in
+// v_present, then waits until the thread has returned or is parked after a fatal error).
+void s_start_frame_thread(int (*body)(void *));
+void s_stop_frame_thread();
+// Frame thread: ends its work for good after handing a fatal error to the main thread.
+[[noreturn]] void s_park_frame_thread();
+
+// The window's destruction: ends the frame thread and the music if it was started, runs the
+// orderly shutdown and destroys the window.
+void s_destroy();
+// The teardown shared by s_panic and s_shutdown: video, internal heap, timer. Safe to repeat.
+void s_teardown();
+// Writes "caption: text" to standard error and shows it in a message box owned by s_window.
+void s_report(const char *caption, const char *text, uint32_t flags);
+
+// The program's failure handler (installed by s_windows_init).
+[[noreturn]] void s_fail(const char *text);
+// Main thread: reports a fatal error the frame thread handed over, if there is one.
+void s_take_frame_failure();

@@ -1,0 +1,43 @@
+// v_present: the frame thread hands its frame to the main thread under the video lock and
+// waits until it has been shown (or the thread is asked to stop, or the video is gone).
+#include "system/system.h"
+#include "system/system_sdl.h"
+#include "video/video.h"
+#include "video/video_sdl.h"
+
+#include <condition_variable>
+
+std::mutex v_lock;
+
+namespace {
+std::condition_variable shown;
+uint8_t *request = nullptr; // the frame waiting to be shown; null once it has been
+} // namespace
+
+void v_present(uint8_t *buffer) {
+    if (!buffer) return;
+    std::unique_lock hold(v_lock);
+    if (!video.v_buffers[0] || s_stopping()) return;
+    request = buffer;
+    s_post(s_event_present);
+    shown.wait(hold, [] { return !request || s_stopping() || !video.v_buffers[0]; });
+    request = nullptr;
+}
+
+void v_serve() {
+    v_lock.lock();
+    if (request && video.v_buffers[0]) {
+        if (dx_active())
+            dx_present(request);
+        else
+            v_putbuffer(request); // on failure it leaves the lock first
+    }
+    request = nullptr;
+    shown.notify_all();
+    v_lock.unlock();
+}
+
+void v_wake() {
+    std::lock_guard hold(v_lock);
+    shown.notify_all();
+}

@@ -1,0 +1,77 @@
+// v_openscreen and v_closescreen: the window, the choice of presentation path and the frame
+// thread; the teardown under the video lock.
+#include "player/player.h"
+#include "system/panic.h"
+#include "system/system.h"
+#include "system/system_sdl.h"
+#include "video/video.h"
+#include "video/video_sdl.h"
+
+#include <cstdio>
+
+namespace {
+
+// "-v": one line naming the presentation path and the converter row.
+void describe() {
+    if (!s_option("v")) return;
+    std::fprintf(stderr, "video: %s %s, converter row %d\n", dx_active() ? "surface" : "gdi",
+                 video.fullscreen ? "fullscreen" : "windowed",
+                 dx_active() ? video.converter_row : -1);
+}
+
+} // namespace
+
+void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen) {
+    video.width = width;
+    video.height = height;
+    video.bpp = bpp;
+    video.pitch = width * ((bpp + 7) / 8);
+    video.fullscreen = fullscreen;
+    video.converter_row = -1;
+
+    if (s_option("gdi")) video.fullscreen = 0;
+    if (s_option("windowed"))
+        video.fullscreen = 0;
+    else if (s_option("fullscreen"))
+        video.fullscreen = 1;
+
+    if (bpp == 16)
+        video.buffer_format = v_format16;
+    else if (bpp == 32)
+        video.buffer_format = v_format32;
+    else
+        s_panic("v_initbuffer: %dbit color depth is not supported.", bpp);
+
+    if (!s_initialized) s_panic("use s_windows_init!");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        s_panic("WinMain: RegisterClass failed");
+
+    uint32_t flags = SDL_WINDOW_SHOWN;
+    if (video.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    s_window = SDL_CreateWindow(s_title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
+                                height, flags);
+    if (!s_window) s_panic("WinMain: could not create window");
+
+    if (s_option("gdi") || !v_initbuffer_dx()) v_initbuffer();
+    describe();
+
+    s_timer_begin();
+    s_start_frame_thread(frame_loop);
+}
+
+void v_closescreen() {
+    s_saver_on();
+    {
+        std::lock_guard hold(v_lock);
+        // Back to the desktop (and its display mode), so a box that follows is seen.
+        if (s_window && video.fullscreen) SDL_SetWindowFullscreen(s_window, 0);
+        if (dx_active())
+            dx_release();
+        else
+            v_releasebuffer();
+    }
+    v_wake();
+}

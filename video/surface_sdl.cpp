@@ -1,0 +1,103 @@
+// The surface path: each frame is converted straight into the window's own surface by the row
+// converter matching the surface's pixel format, then shown. Full screen asks for a display mode
+// of the frame buffer's size and depth first.
+#include "memory/heap.h"
+#include "system/panic.h"
+#include "system/system_sdl.h"
+#include "video/video.h"
+#include "video/video_sdl.h"
+
+namespace {
+
+bool active = false;
+bool mode_set = false; // a display mode of the frame buffer's own size is in force
+
+// Full screen: the display mode width x height at the frame buffer's depth, if the display has it.
+bool set_mode() {
+    int display = SDL_GetWindowDisplayIndex(s_window);
+    for (int i = 0, n = SDL_GetNumDisplayModes(display); i < n; i++) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+        if (mode.w != video.width || mode.h != video.height ||
+            int32_t(SDL_BITSPERPIXEL(mode.format)) != video.bpp)
+            continue;
+        if (SDL_SetWindowDisplayMode(s_window, &mode) != 0 ||
+            SDL_SetWindowFullscreen(s_window, SDL_WINDOW_FULLSCREEN) != 0)
+            return false;
+        mode_set = true;
+        return true;
+    }
+    return false;
+}
+
+bool same_format(const SDL_PixelFormat *f) {
+    const PixelFormat &s = video.screen_format;
+    return f->BitsPerPixel == s.bpp && f->Rmask == s.red_mask && f->Gmask == s.green_mask &&
+           f->Bmask == s.blue_mask && f->Amask == s.alpha_mask;
+}
+
+bool fail() {
+    if (mode_set) SDL_SetWindowFullscreen(s_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    mode_set = false;
+    dx_release();
+    return false;
+}
+
+} // namespace
+
+bool v_initbuffer_dx() {
+    if (video.fullscreen && !set_mode()) return fail(); // refused: stretched "gdi" instead
+    SDL_Surface *surface = SDL_GetWindowSurface(s_window);
+    if (!surface) return fail();
+    const SDL_PixelFormat *f = surface->format;
+    if (SDL_ISPIXELFORMAT_INDEXED(f->format) || f->BitsPerPixel < 15) return fail();
+
+    PixelFormat &s = video.screen_format;
+    s = PixelFormat{};
+    s.bpp = f->BitsPerPixel;
+    s.red_mask = f->Rmask;
+    s.green_mask = f->Gmask;
+    s.blue_mask = f->Bmask;
+    s.alpha_mask = f->Amask;
+    uint32_t bits, shift;
+    dx_decodemask(s.red_mask, &bits, &shift);
+    s.red_bits = uint8_t(bits), s.red_shift = uint8_t(shift);
+    dx_decodemask(s.green_mask, &bits, &shift);
+    s.green_bits = uint8_t(bits), s.green_shift = uint8_t(shift);
+    dx_decodemask(s.blue_mask, &bits, &shift);
+    s.blue_bits = uint8_t(bits), s.blue_shift = uint8_t(shift);
+
+    video.buffer_size = video.height * video.pitch;
+    video.v_buffers[0] = h_alloc(video.buffer_size, 2);
+    video.v_buffers[1] = h_alloc(video.buffer_size, 2);
+    if (!video.v_buffers[0] || !video.v_buffers[1])
+        s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
+
+    if (!dx_pickconverter()) return fail();
+    active = true;
+    return true;
+}
+
+bool dx_active() {
+    return active;
+}
+
+void dx_present(uint8_t *buffer) {
+    // The surface is fetched again each frame: SDL replaces it when the window changes.
+    SDL_Surface *surface = SDL_GetWindowSurface(s_window);
+    if (!surface || !same_format(surface->format) || surface->w < video.width) return;
+    int32_t rows = surface->h < video.height ? surface->h : video.height;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    video.convert(buffer, static_cast<uint8_t *>(surface->pixels), video.pitch, surface->pitch,
+                  rows);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(s_window);
+}
+
+void dx_release() {
+    if (active) {
+        // The frame buffers stay in the internal heap, which goes as a whole.
+        video.v_buffers[0] = video.v_buffers[1] = nullptr;
+    }
+    active = false;
+}
