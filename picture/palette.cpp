@@ -29,7 +29,8 @@ void l_getpalette6(uint8_t *dst) {
 }
 
 void l_colortable(const uint8_t *pal6, uint16_t **out, int32_t align) {
-    auto *table = reinterpret_cast<uint16_t *>(h_alloc(512, align));
+    // 16-bit entries need an even address even when the caller asks for none.
+    auto *table = reinterpret_cast<uint16_t *>(h_alloc(512, align < 1 ? 1 : align));
     for (int i = 0; i < 256; i++) {
         const uint8_t *e = pal6 + 3 * i;
         table[i] = static_cast<uint16_t>((e[0] >> 1) << 11 | e[1] << 5 | e[2] >> 1);

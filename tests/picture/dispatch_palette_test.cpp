@@ -1,4 +1,5 @@
 // Dispatch by extension, the palette helpers and colour tables.
+#include "memory/heap.h"
 #include "picture/picture.h"
 #include "tests/picture/picture_files.h"
 #include "tests/support/panic_throw.h"
@@ -76,6 +77,16 @@ TEST(Palette, ColourTableEntries) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 512, 0u);
     for (int i = 0; i < 5; i++) EXPECT_EQ(table[i], expected[i]) << i;
     EXPECT_EQ(table[255], 0);
+}
+
+TEST(Palette, ColourTableWithoutAlignmentIsStillEven) {
+    uint8_t pal6[768] = {63, 0, 0};
+    h_alloc(0, 1);
+    h_alloc(1, 0); // leaves the heap at an odd address
+    uint16_t *table = nullptr;
+    l_colortable(pal6, &table, 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(table) % 2, 0u);
+    EXPECT_EQ(table[0], 0xF800);
 }
 
 TEST(Palette, SixBitPaletteAndColourTableFromEightBits) {

@@ -161,7 +161,8 @@ TEST(Gif, EmptySubBlockRetakesTheFirstByteOfThePreviousOne) {
 TEST(Gif, NothingAfterTheEndCodeIsRead) {
     // The file stops right after the sub-block holding the end code: no terminator, no trailer.
     Bytes file = gif_of_codes(4, 1, 8, {256, 1, 2, 258, 257});
-    file.resize(file.size() - 2);
+    file.pop_back();
+    file.pop_back();
     EXPECT_EQ(load(file).pixels, (Bytes{1, 2, 1, 2}));
 }
 
