@@ -2,7 +2,7 @@
 # The Windows disk end to end under Wine (wine64) and Xvfb: the window and its client size,
 # DirectDraw on a 24-bit screen (converter row 0) and a 16-bit one (row 6), "gdi", "fullscreen"
 # falling back to GDI, the music advancing order by order, a click on the ring, Escape and Alt+F4
-# ending with code 0, and a missing picture ending with its message and code 0.
+# ending with code 0, and a missing picture or song module ending with its message and code 0.
 #   e2e.sh DISK_DIR DISKTOOL WORK_DIR
 # KORVATH_NO_BOX keeps message boxes from waiting for a click; the text still goes to stderr.
 set -euo pipefail
@@ -166,4 +166,17 @@ has_line missing "korvath system panic: l_loadfile: song05.gif not found" ||
 xdotool search --name '^Tlorin Lights$' >/dev/null 2>&1 && fail "missing picture: a window was shown"
 stop_all
 echo "missing picture: message and code 0"
+
+# 6. A song module missing beside the program: the frame thread meets it at the first song; the
+# main thread reports it, tears down and ends with code 0.
+rm "$work/broken"/*
+cp "$disk"/*.xm "$disk"/*.mod "$disk/korvath.exe" "$work/broken/" 2>/dev/null || true
+rm "$work/broken/heroes01.xm"
+start_x 24
+run nosong "$work/broken"
+ended "missing song"
+has_line nosong "korvath system panic: bass: can't play file heroes01.xm" ||
+  fail "missing song: no message on stderr"
+stop_all
+echo "missing song module: message and code 0"
 echo "windows e2e: all passed"
