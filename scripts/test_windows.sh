@@ -11,7 +11,7 @@ for target in x86_64:build-win64 i686:build-win32; do
   arch=${target%%:*} dir=${target#*:}
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake >/dev/null
-  ninja -C "$dir" korvath_exe
+  ninja -C "$dir" -j2 korvath_exe
   echo "== $arch: $dir/player/korvath.exe links"
 done
 
