@@ -147,6 +147,8 @@ ended "gdi, Escape"
 run fullscreen "$disk" -v -fullscreen
 find_window
 expect_line fullscreen "video: gdi fullscreen, converter row -1"
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "1024x768" ] || fail "fullscreen: the window is $geometry, not the screen's 1024x768"
 press Escape
 ended "fullscreen, Escape"
 stop_all
