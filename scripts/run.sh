@@ -1,7 +1,81 @@
 #!/usr/bin/env bash
-# Sets the machine up, builds everything and runs the program's main job.
+# Sets the machine up, builds the disk and runs it from build/disk: in a window when there is a
+# display; without one, on a virtual display (Xvfb) for 30 seconds, leaving a screenshot (PNG) and
+# the sound it played (WAV) in a folder it names. Arguments go to the program (-gdi, -windowed,
+# -fullscreen, -v).
+#   KORVATH_RUN_SECONDS  how long to play without a display (30)
+#   KORVATH_RUN_DIR      where to leave the screenshot and the sound (build/run-DATE-TIME)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 bash scripts/setup.sh
-bash scripts/build.sh
-./build/tools/disktool/disktool --help
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON >/dev/null
+if ! ninja -C "$BUILD_DIR" -t targets all | grep -q '^disk:'; then
+  echo "run: this build has no disk target yet (the program korvath is not part of it)" >&2
+  exit 1
+fi
+ninja -C "$BUILD_DIR" disk
+disk=$root/$BUILD_DIR/disk
+
+if [ -n "${DISPLAY:-}" ]; then
+  cd "$disk"
+  exec ./korvath "$@"
+fi
+
+seconds=${KORVATH_RUN_SECONDS:-30}
+out=${KORVATH_RUN_DIR:-$root/$BUILD_DIR/run-$(date +%Y%m%d-%H%M%S)}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+echo "run: there is no display (DISPLAY is not set), so the disk plays for $seconds seconds on a"
+echo "run: virtual display (Xvfb) and leaves a screenshot and its sound in $out"
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$out/.display" 2>"$out/xvfb.log" &
+xvfb=$!
+program=""
+cleanup() {
+  if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
+  kill "$xvfb" 2>/dev/null || true
+  rm -f "$out/.display"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$out/.display" ] && break; sleep 0.1; done
+[ -s "$out/.display" ] || { echo "run: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
+export DISPLAY=:$(cat "$out/.display")
+
+# SDL's disk audio driver writes what the device plays, in the device's format: signed 16-bit
+# native-endian stereo at 44,100 Hz (sound/sound.h), at the pace of a real sound card.
+raw=$out/sound.raw
+(cd "$disk" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" exec ./korvath "$@") \
+  >"$out/korvath.log" 2>&1 &
+program=$!
+window=$(timeout 20 xdotool search --sync --name . 2>/dev/null | head -n 1 || true)
+if [ -z "$window" ]; then
+  echo "run: the disk showed no window; its output:" >&2
+  cat "$out/korvath.log" >&2
+  exit 1
+fi
+sleep "$seconds"
+import -window "$window" "$out/screenshot.png"
+# Real key presses (XTEST) go to the focused window; there is no window manager to focus it.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool mousemove --window "$window" 175 125
+# The frame loop polls the key's state once a pass: hold it down long enough to be seen.
+xdotool keydown Escape
+sleep 0.3
+xdotool keyup Escape
+for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+  echo "run: the disk did not end after Escape; stopping it" >&2
+  kill "$program"
+fi
+set +e
+wait "$program"
+code=$?
+set -e
+program=""
+endian=$(printf '\1\0' | od -An -tu2 | tr -d ' ')
+[ "$endian" = 1 ] && endian=-L || endian=-B
+sox -t raw -r 44100 -e signed-integer -b 16 -c 2 "$endian" "$raw" "$out/sound.wav"
+rm -f "$raw"
+[ $code -eq 0 ] || echo "run: the disk ended with code $code (see $out/korvath.log)" >&2
+echo "run: done. Look at $out/screenshot.png and listen to $out/sound.wav"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The real disk, end to end, under Xvfb: it starts and shows song 1's picture, a click on the
+# dial's ring picks song 4 (its picture replaces song 1's), and Escape ends it with code 0.
+#   disk_e2e.sh DISK_DIR PICTURES_DIR WORK_DIR
+# Exits with 77 (skipped) when the disk has not been assembled.
+set -euo pipefail
+disk=$1 pictures=$2 work=$3
+[ -x "$disk/korvath" ] || { echo "no disk at $disk/korvath: skipped"; exit 77; }
+for tool in Xvfb xdotool import compare; do
+  command -v $tool >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work"
+
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+program=""
+cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+
+(cd "$disk" && SDL_AUDIODRIVER=dummy exec ./korvath) >"$work/stdout" 2>"$work/stderr" &
+program=$!
+window=$(timeout 20 xdotool search --sync --name '^Tlorin Lights$' | head -n 1)
+[ -n "$window" ] || { echo "no window titled 'Tlorin Lights'"; cat "$work/stderr"; exit 1; }
+
+# The panel below its header (the clock changes), against a picture as committed.
+panel_matches() { # SCREENSHOT PICTURE
+  convert "$1" -crop 160x196+178+44 +repage "$work/shot.png"
+  convert "$pictures/$2" -crop 160x196+0+34 +repage "$work/want.png"
+  local differ
+  differ=$(compare -metric AE -fuzz 4% "$work/shot.png" "$work/want.png" null: 2>&1 || true)
+  echo "$2: $differ pixels differ"
+  [ "${differ%%.*}" -lt 300 ]
+}
+shot() { import -window "$window" "$work/$1"; }
+
+sleep 2
+shot start.png
+panel_matches "$work/start.png" song00.gif || { echo "song 1's picture is not shown"; exit 1; }
+
+# (142, 180) lies on the ring straight right of the centre: a quarter turn, the segment of song 4.
+xdotool mousemove --window "$window" 142 180 click 1
+sleep 1
+shot picked.png
+panel_matches "$work/picked.png" song03.gif || { echo "the click did not pick song 4"; exit 1; }
+
+# Real key presses (XTEST) go to the focused window; there is no window manager to focus it.
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool mousemove --window "$window" 175 125
+# The frame loop polls the key's state once a pass: hold it down long enough to be seen.
+xdotool keydown Escape
+sleep 0.3
+xdotool keyup Escape
+for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then echo "still running 5 s after Escape"; exit 1; fi
+set +e
+wait "$program"
+code=$?
+set -e
+program=""
+[ $code -eq 0 ] || { echo "ended with code $code"; cat "$work/stderr"; exit 1; }
+echo "started, picked song 4 on the ring, ended with Escape and code 0"
