@@ -89,7 +89,7 @@ void lzss_decode(std::FILE *file, uint8_t *dest, int32_t unpacked, int32_t store
         } else {
             // Starts before the output: the ring's initial bytes, then the output itself.
             for (unsigned k = 0; k < n; k++)
-                out[k] = k < d - o ? ring[(p + k) & RING_MASK] : out[k - d];
+                out[k] = k < d - o ? ring[(p + k) & RING_MASK] : dest[o + k - d];
         }
         out += n;
         if (out == end) break;

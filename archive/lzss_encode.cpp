@@ -7,12 +7,31 @@
 #include "archive/lzss.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 constexpr int HASH_BITS = 15;
-constexpr int MAX_CHAIN = 96; // candidates looked at per position
+constexpr int MAX_CHAIN = 32; // candidates looked at per position
+
+static_assert(std::endian::native == std::endian::little, "match_length reads words LSB first");
+
+// Number of equal leading bytes of a and b, at most `limit` (<= 24); both may be read 24 bytes
+// far.
+size_t match_length(const uint8_t *a, const uint8_t *b, size_t limit) {
+    for (size_t n = 0; n < limit; n += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (uint64_t diff = x ^ y) {
+            n += size_t(std::countr_zero(diff) / 8); // the first differing byte
+            return n < limit ? n : limit;
+        }
+    }
+    return limit;
+}
 
 unsigned hash3(const uint8_t *p) {
     return ((unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]) * 2654435761u) >> (32 - HASH_BITS);
@@ -26,7 +45,7 @@ std::vector<uint8_t> lzss_encode(const uint8_t *data, size_t size) {
 
     const size_t pre = LZSS_START;
     const size_t total = pre + size;
-    std::vector<uint8_t> text(total);
+    std::vector<uint8_t> text(total + 24); // zero padding for match_length's 8-byte reads
     std::memset(text.data(), ' ', pre);
     std::memcpy(text.data() + pre, data, size);
 
@@ -56,8 +75,7 @@ std::vector<uint8_t> lzss_encode(const uint8_t *data, size_t size) {
                  cand >= 0 && size_t(cand) >= lowest && chain-- > 0; cand = prev[cand]) {
                 const uint8_t *have = &text[size_t(cand)];
                 if (have[best] != want[best]) continue;
-                size_t n = 0;
-                while (n < limit && have[n] == want[n]) n++;
+                size_t n = match_length(have, want, limit);
                 if (n > best) {
                     best = n;
                     where = size_t(cand);

@@ -38,6 +38,18 @@ constexpr DialCorner dial_triangles[2][3] = {
     {{-128, -128, 0, 0}, {128, 128, 255, 255}, {128, -128, 255, 0}},
 };
 
+// Pixel i of `out` = colors[in[i]]; four per round, as the loop costs as much as the lookup.
+void lookup_row(const uint8_t *in, uint16_t *out, const uint16_t *colors, int32_t n) {
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        out[i] = colors[in[i]];
+        out[i + 1] = colors[in[i + 1]];
+        out[i + 2] = colors[in[i + 2]];
+        out[i + 3] = colors[in[i + 3]];
+    }
+    for (; i < n; i++) out[i] = colors[in[i]];
+}
+
 } // namespace
 
 void draw_background() {
@@ -46,9 +58,7 @@ void draw_background() {
     // The background picture holds one frame of 350 x 250 pixels; never read past it.
     int32_t pixels = video.buffer_size / 2;
     if (pixels > FRAME_W * FRAME_H) pixels = FRAME_W * FRAME_H;
-    const uint8_t *in = bg_pic;
-    const uint16_t *colors = bg_colors;
-    for (int32_t i = 0; i < pixels; i++) out[i] = colors[in[i]];
+    lookup_row(bg_pic, out, bg_colors, pixels);
 }
 
 void draw_dial(float angle) {
@@ -80,7 +90,7 @@ void draw_panel() {
     const uint16_t *colors = song_colors;
     uint16_t *out = frame() + PANEL_Y * video.width + PANEL_X;
     for (int y = 0; y < PANEL_H; y++, out += video.width, pic += PANEL_W)
-        for (int x = 0; x < PANEL_W; x++) out[x] = colors[pic[x]];
+        lookup_row(pic, out, colors, PANEL_W);
 
     if (!player.greets_on) draw_clock();
 }

@@ -45,14 +45,28 @@ void tri_span() {
                                       (static_cast<int64_t>(static_cast<int32_t>(v_step)) * skip) >>
                                       FRACBITS);
             uint16_t *dst = reinterpret_cast<uint16_t *>(row) + first;
-            uint16_t *const end = dst + count;
-            do {
-                // Integer parts mod 256: texel (v, u) at v * 256 + u.
-                uint32_t texel = texture[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+            // Four pixels per round; integer parts mod 256: texel (v, u) at v * 256 + u.
+            for (; count >= 4; count -= 4, dst += 4) {
+                uint32_t t0 = texture[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
+                uint32_t u1 = u + u_step, v1 = v + v_step;
+                uint32_t t1 = texture[((v1 >> 8) & 0xFF00) | ((u1 >> 16) & 0xFF)];
+                uint32_t u2 = u1 + u_step, v2 = v1 + v_step;
+                uint32_t t2 = texture[((v2 >> 8) & 0xFF00) | ((u2 >> 16) & 0xFF)];
+                uint32_t u3 = u2 + u_step, v3 = v2 + v_step;
+                uint32_t t3 = texture[((v3 >> 8) & 0xFF00) | ((u3 >> 16) & 0xFF)];
+                u = u3 + u_step;
+                v = v3 + v_step;
+                if (t0) dst[0] = colors[t0];
+                if (t1) dst[1] = colors[t1];
+                if (t2) dst[2] = colors[t2];
+                if (t3) dst[3] = colors[t3];
+            }
+            for (; count > 0; count--, dst++) {
+                uint32_t t0 = texture[((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF)];
                 u += u_step;
                 v += v_step;
-                if (texel) *dst = colors[texel];
-            } while (++dst != end);
+                if (t0) dst[0] = colors[t0];
+            }
         }
         row += tri_pitch;
         left_x += left_x_slope;

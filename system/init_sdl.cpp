@@ -47,6 +47,12 @@ void s_windows_init(int argc, char **argv) {
 
     // SDL would switch the screen saver off by itself; s_saver_off decides that instead.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window's surface is the display's own framebuffer in the screen's pixel format, not a
+    // texture that SDL would put in its place.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only drivers that show a window on a screen; never an invisible off-screen one (the
+    // SDL_VIDEODRIVER environment variable still decides when set).
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,kmsdrm");
     // Without a display this fails; v_openscreen reports it when it needs the window.
     SDL_Init(SDL_INIT_VIDEO);
     uint32_t first = SDL_RegisterEvents(3);

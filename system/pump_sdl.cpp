@@ -16,8 +16,9 @@ void key(const SDL_KeyboardEvent &e, uint8_t down) {
 }
 
 void press(const SDL_MouseButtonEvent &e) {
-    // The left button only; the second press of a double click records nothing.
-    if (e.button != SDL_BUTTON_LEFT || e.clicks % 2 == 0) return;
+    // Every press of the left button, the second of a double click too (no double-click
+    // messages are asked for); other buttons record nothing.
+    if (e.button != SDL_BUTTON_LEFT) return;
     MouseClick.x = e.x & 0xFFFF;
     MouseClick.y = e.y & 0xFFFF;
     MouseClick.pending = 1;
@@ -40,9 +41,13 @@ void s_destroy() {
 
 int32_t s_pump() {
     SDL_Event e;
-    while (SDL_WaitEvent(&e)) {
-        if (e.type == s_event_present) {
-            v_serve();
+    for (;;) {
+        // A bounded wait: should a wake-up posted from the frame thread be missed, its frame
+        // is still shown within a few milliseconds.
+        bool got = SDL_WaitEventTimeout(&e, 10);
+        v_serve();
+        if (!got || e.type == s_event_present) {
+            continue;
         } else if (e.type == s_event_failure) {
             s_take_frame_failure();
         } else if (e.type == s_event_close || e.type == SDL_QUIT ||
@@ -57,5 +62,4 @@ int32_t s_pump() {
             press(e.button);
         }
     }
-    return 0;
 }

@@ -3,6 +3,7 @@
 // add one entry from a low-byte table and one from a high-byte table per pixel.
 #include "video/convert.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -46,9 +47,6 @@ inline uint32_t load32(const uint8_t *p) {
 inline void store32(uint8_t *p, uint32_t w) {
     std::memcpy(p, &w, 4);
 }
-inline void store64(uint8_t *p, uint64_t w) {
-    std::memcpy(p, &w, 8);
-}
 inline uint16_t load16(const uint8_t *p) {
     uint16_t w;
     std::memcpy(&w, p, 2);
@@ -58,21 +56,66 @@ inline void store16(uint8_t *p, uint16_t w) {
     std::memcpy(p, &w, 2);
 }
 
-template <const TablePair &T>
+// Byte offsets of a 16-bit pixel's low and high byte in memory.
+constexpr int LO = std::endian::native == std::endian::little ? 0 : 1, HI = 1 - LO;
+
+// The table sums in closed form, so eight pixels can be converted at once: red and blue as
+// (c x 1053) >> 7 = floor(c x 255 / 31) for c < 32, green as 4 x its low three bits plus
+// floor(h x 2040 / 63) = 32h + ((h x 49) >> 7) for its high three bits h. All fits 16 bits.
+constexpr uint32_t red8(uint32_t p) {
+    return ((p >> 11) * 1053) >> 7;
+}
+constexpr uint32_t blue8(uint32_t p) {
+    return ((p & 31) * 1053) >> 7;
+}
+constexpr uint32_t green8(uint32_t p) {
+    uint32_t high = (p >> 8) & 7;
+    return ((p >> 5) & 7) * 4 + high * 32 + ((high * 49) >> 7);
+}
+constexpr bool closed_form_matches_tables() {
+    for (uint32_t p = 0; p < 65536; p++)
+        if (pair1.low[p & 0xFF] + pair1.high[p >> 8] != (red8(p) << 16 | green8(p) << 8 | blue8(p)))
+            return false;
+    return true;
+}
+static_assert(closed_form_matches_tables());
+
+// What each output byte holds, lowest first.
+enum Field { ZERO, RED, GREEN, BLUE, OPAQUE };
+
+using u16x8 = uint16_t __attribute__((vector_size(16)));
+
+template <Field F> inline u16x8 field(u16x8 r, u16x8 g, u16x8 b) {
+    if constexpr (F == RED) return r;
+    if constexpr (F == GREEN) return g;
+    if constexpr (F == BLUE) return b;
+    if constexpr (F == OPAQUE) return r * 0 + 0xFF;
+    return r * 0;
+}
+
+template <const TablePair &T, Field B0, Field B1, Field B2, Field B3>
 void to32(const uint8_t *src, uint8_t *dst, int32_t src_pitch, int32_t dst_pitch, int32_t rows) {
     const int32_t pixels = src_pitch / 2;
     for (; rows > 0; rows--, src += src_pitch, dst += dst_pitch) {
         int32_t i = 0;
-        for (; i + 2 <= pixels; i += 2) {
-            uint32_t w = load32(src + 2 * i);
-            uint64_t a = T.low[w & 0xFF] + T.high[(w >> 8) & 0xFF];
-            uint64_t b = T.low[(w >> 16) & 0xFF] + T.high[w >> 24];
-            store64(dst + 4 * i, a | b << 32);
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= pixels; i += 8) {
+                u16x8 p;
+                std::memcpy(&p, src + 2 * i, 16);
+                u16x8 high = (p >> 8) & 7;
+                u16x8 r = ((p >> 11) * 1053) >> 7;
+                u16x8 g = ((p >> 5) & 7) * 4 + high * 32 + ((high * 49) >> 7);
+                u16x8 b = ((p & 31) * 1053) >> 7;
+                u16x8 lo = field<B0>(r, g, b) | field<B1>(r, g, b) << 8;
+                u16x8 hi = field<B2>(r, g, b) | field<B3>(r, g, b) << 8;
+                u16x8 first = __builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11);
+                u16x8 second = __builtin_shufflevector(lo, hi, 4, 12, 5, 13, 6, 14, 7, 15);
+                std::memcpy(dst + 4 * i, &first, 16);
+                std::memcpy(dst + 4 * i + 16, &second, 16);
+            }
         }
-        if (i < pixels) {
-            uint16_t p = load16(src + 2 * i);
-            store32(dst + 4 * i, T.low[p & 0xFF] + T.high[p >> 8]);
-        }
+        for (; i < pixels; i++)
+            store32(dst + 4 * i, T.low[src[2 * i + LO]] + T.high[src[2 * i + HI]]);
     }
 }
 
@@ -123,10 +166,12 @@ void copy16(const uint8_t *src, uint8_t *dst, int32_t src_pitch, int32_t dst_pit
 // Source columns: 16 bits per pixel, 5-6-5, no alpha.
 #define SRC565 16, 0xF800, 0x07E0, 0x001F, 0
 const ConverterRow dx_converters[DX_CONVERTER_COUNT] = {
-    {SRC565, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, to32<pair1>},
-    {SRC565, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0, to32<pair2>},
-    {SRC565, 32, 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF, to32<pair3>},
-    {SRC565, 32, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF, to32<pair4>},
+    {SRC565, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, to32<pair1, BLUE, GREEN, RED, ZERO>},
+    {SRC565, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0, to32<pair2, RED, GREEN, BLUE, ZERO>},
+    {SRC565, 32, 0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF,
+     to32<pair3, OPAQUE, BLUE, GREEN, RED>},
+    {SRC565, 32, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF,
+     to32<pair4, OPAQUE, RED, GREEN, BLUE>},
     {SRC565, 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0, to24<pair1>},
     {SRC565, 24, 0x000000FF, 0x0000FF00, 0x00FF0000, 0, to24<pair2>},
     {SRC565, 16, 0xF800, 0x07E0, 0x001F, 0, copy16},

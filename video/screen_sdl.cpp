@@ -14,9 +14,9 @@ namespace {
 // "-v": one line naming the presentation path and the converter row.
 void describe() {
     if (!s_option("v")) return;
-    std::fprintf(stderr, "video: %s %s, converter row %d\n", dx_active() ? "surface" : "gdi",
-                 video.fullscreen ? "fullscreen" : "windowed",
-                 dx_active() ? video.converter_row : -1);
+    std::fprintf(stderr, "video: %s %s, converter row %d (SDL video driver %s)\n",
+                 dx_active() ? "surface" : "gdi", video.fullscreen ? "fullscreen" : "windowed",
+                 dx_active() ? video.converter_row : -1, SDL_GetCurrentVideoDriver());
 }
 
 } // namespace
@@ -46,14 +46,18 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         s_panic("WinMain: RegisterClass failed");
 
+    // Windowed: a client area of exactly width x height at the default position. Full screen:
+    // a borderless window over the whole screen at (0, 0), also without a window manager.
     uint32_t flags = SDL_WINDOW_SHOWN;
+    SDL_Rect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height};
     if (video.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        if (SDL_GetDisplayBounds(0, &place) != 0) place = SDL_Rect{0, 0, width, height};
     }
-    s_window = SDL_CreateWindow(s_title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                height, flags);
+    s_window = SDL_CreateWindow(s_title, place.x, place.y, place.w, place.h, flags);
     if (!s_window) s_panic("WinMain: could not create window");
+    SDL_StopTextInput(); // keys only: no input method between the keyboard and the key state
 
     if (s_option("gdi") || !v_initbuffer_dx()) v_initbuffer();
     describe();

@@ -1,6 +1,7 @@
 // JPEG blocks: coefficient decoding, dequantisation tables, the AA&N inverse DCT in double
 // precision and the range table that level-shifts and limits its output.
 #include "picture/jpeg/bits.h"
+#include "picture/jpeg/idct.h"
 
 #include <cstring>
 
@@ -30,20 +31,45 @@ void create_dqt(int t) {
 
 int get_block(const HuffTable &dc, const HuffTable &ac) {
     std::memset(coef, 0, sizeof coef);
-    int s = huf_take(dc);
-    // Categories above 16 exist only in damaged data; they read 16 bits, as many as the bit
-    // input hands out at once.
-    if (s > 16) s = 16;
-    coef[0] = s ? bits_signed(s) : 0;
+    Bits b{bit_buffer, bit_count};
+    b.need32();
+    int32_t e = dc.fast[b.peek(FAST_BITS)];
+    if ((e & 255) && (e & 0xF000) == 0) { // a DC category is the whole symbol
+        b.count -= e & 255;
+        coef[0] = e >> 16;
+    } else {
+        int s = b.huf(dc);
+        // Categories above 16 exist only in damaged data; they read 16 bits, as many as the bit
+        // input hands out at once.
+        if (s > 16) s = 16;
+        coef[0] = s ? b.take_signed(s) : 0;
+    }
     int last = 0;
     for (int k = 1; k < 64; k++) {
-        int rs = huf_take(ac);
-        int r = rs >> 4;
-        s = rs & 15;
+        b.need32();
+        e = ac.fast[b.peek(FAST_BITS)];
+        int rs;
+        int32_t v;
+        if (e & 255) {
+            b.count -= e & 255;
+            rs = (e >> 8) & 255;
+            v = e >> 16;
+        } else {
+            rs = b.huf(ac);
+            v = 0;
+            if (rs & 15) {
+                if (k + (rs >> 4) >= 64) break; // a run past the block: magnitude not read
+                v = b.take_signed(rs & 15);
+            }
+        }
+        int r = rs >> 4, s = rs & 15;
         if (s) {
             k += r;
-            if (k >= 64) break; // a run past the block ends it; its magnitude is not read
-            coef[zigzag[k]] = bits_signed(s);
+            if (k >= 64) {
+                b.count += s; // a run past the block ends it; its magnitude is not read
+                break;
+            }
+            coef[zigzag[k]] = v;
             last = k;
         } else if (r == 15) {
             k += 15;
@@ -51,58 +77,12 @@ int get_block(const HuffTable &dc, const HuffTable &ac) {
             break;
         }
     }
+    bit_buffer = b.buffer;
+    bit_count = b.count;
     return last;
 }
 
 namespace {
-
-// Rounds to the nearest integer, ties to even, and gives its value modulo 2^32: adding 1.5 x 2^52
-// leaves the integer in the low bits of the significand. Exact for |x| < 2^51; the decoder's
-// outputs stay below 2^47 (|coefficient| < 2^31 times at most 32 after two passes of gain < 32).
-constexpr double ROUND_MAGIC = 6755399441055744.0;
-
-inline uint32_t round_low(double x) {
-    double y = x + ROUND_MAGIC;
-    uint64_t bits;
-    std::memcpy(&bits, &y, 8);
-    return static_cast<uint32_t>(bits);
-}
-
-// The AA&N one-dimensional inverse transform; T is double or a vector of doubles.
-template <typename T> struct Consts { T c1414, c1847, c1082, cm2613; };
-
-template <typename T> inline void butterfly(const Consts<T> &k, const T *x, T *o) {
-    T t10 = x[0] + x[4];
-    T t11 = x[0] - x[4];
-    T t13 = x[2] + x[6];
-    T t12 = (x[2] - x[6]) * k.c1414 - t13;
-    T t0 = t10 + t13;
-    T t3 = t10 - t13;
-    T t1 = t11 + t12;
-    T t2 = t11 - t12;
-
-    T z13 = x[5] + x[3];
-    T z10 = x[5] - x[3];
-    T z11 = x[1] + x[7];
-    T z12 = x[1] - x[7];
-    T t7 = z11 + z13;
-    T u11 = (z11 - z13) * k.c1414;
-    T z5 = (z10 + z12) * k.c1847;
-    T u10 = z12 * k.c1082 - z5;
-    T u12 = z10 * k.cm2613 + z5;
-    T t6 = u12 - t7;
-    T t5 = u11 - t6;
-    T t4 = u10 + t5;
-
-    o[0] = t0 + t7;
-    o[7] = t0 - t7;
-    o[1] = t1 + t6;
-    o[6] = t1 - t6;
-    o[2] = t2 + t5;
-    o[5] = t2 - t5;
-    o[4] = t3 + t4;
-    o[3] = t3 - t4;
-}
 
 const Consts<double> scalar_consts = {1.414213562, 1.847759065, 1.082392200, -2.613125930};
 
@@ -134,38 +114,58 @@ void idct_block_reference(const int32_t *c, uint8_t *dst, const double *dq, int 
 
 #if defined(__SSE2__)
 
-// Two columns, then two rows at a time. Skipping the column shortcut changes nothing: with
-// rows 1-7 zero the butterfly gives x0 + 0 = x0 in every row. The range table is replaced by
-// its arithmetic: the low 9 bits sign-extended, plus 128, saturated to 0-255.
 // __m128d carries attributes a template argument drops; this is the same vector.
 using v2d = double __attribute__((vector_size(16)));
 
-void idct_block(const int32_t *c, uint8_t *dst, const double *dq, int stride) {
-    const Consts<v2d> k = {_mm_set1_pd(1.414213562), _mm_set1_pd(1.847759065),
-                           _mm_set1_pd(1.082392200), _mm_set1_pd(-2.613125930)};
-    alignas(16) double ws[64];
-    for (int col = 0; col < 8; col += 2) {
+const Consts<v2d> vector_consts = {{1.414213562, 1.414213562},
+                                   {1.847759065, 1.847759065},
+                                   {1.082392200, 1.082392200},
+                                   {-2.613125930, -2.613125930}};
+
+// Column pass over the pairs of columns below `cols`, two at a time; `rows4`: rows 4-7 are zero.
+// Skipping the column shortcut changes nothing: with rows 1-7 zero the butterfly gives x0 + 0
+// = x0 in every row.
+template <bool rows4>
+inline void idct_columns(const int32_t *c, const double *dq, double *ws, int cols) {
+#pragma GCC unroll 4
+    for (int col = 0; col < cols; col += 2) {
         v2d x[8], o[8];
-        for (int r = 0; r < 8; r++) {
+#pragma GCC unroll 8
+        for (int r = 0; r < (rows4 ? 4 : 8); r++) {
             __m128i ci = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c + r * 8 + col));
             x[r] = _mm_mul_pd(_mm_cvtepi32_pd(ci), _mm_loadu_pd(dq + r * 8 + col));
         }
-        butterfly(k, x, o);
+        if (rows4)
+            butterfly4(vector_consts, x, o);
+        else
+            butterfly(vector_consts, x, o);
+#pragma GCC unroll 8
         for (int r = 0; r < 8; r++) _mm_store_pd(ws + r * 8 + col, o[r]);
     }
+}
+
+// Row pass, two rows at a time; `cols4`: workspace columns 4-7 are zero. The range table is
+// replaced by its arithmetic: the low 9 bits sign-extended, plus 128, saturated to 0-255.
+template <bool cols4> inline void idct_rows(const double *ws, uint8_t *dst, int stride) {
     const __m128d magic = _mm_set1_pd(ROUND_MAGIC);
     const __m128i bias = _mm_set1_epi32(128);
+#pragma GCC unroll 4
     for (int r = 0; r < 8; r += 2) {
         v2d w[8], o[8];
-        for (int j = 0; j < 8; j += 2) {
+#pragma GCC unroll 8
+        for (int j = 0; j < (cols4 ? 4 : 8); j += 2) {
             __m128d a = _mm_load_pd(ws + r * 8 + j);
             __m128d b = _mm_load_pd(ws + (r + 1) * 8 + j);
             w[j] = _mm_unpacklo_pd(a, b); // column j of rows r, r + 1
             w[j + 1] = _mm_unpackhi_pd(a, b);
         }
-        butterfly(k, w, o);
+        if (cols4)
+            butterfly4(vector_consts, w, o);
+        else
+            butterfly(vector_consts, w, o);
         // Low 32 bits of each rounded output, gathered per row.
         __m128i q[4];
+#pragma GCC unroll 8
         for (int j = 0; j < 8; j += 2) {
             __m128 lo = _mm_castpd_ps(_mm_add_pd(o[j], magic));
             __m128 hi = _mm_castpd_ps(_mm_add_pd(o[j + 1], magic));
@@ -174,6 +174,7 @@ void idct_block(const int32_t *c, uint8_t *dst, const double *dq, int stride) {
         }
         __m128i rows[4] = {_mm_unpacklo_epi64(q[0], q[1]), _mm_unpacklo_epi64(q[2], q[3]),
                            _mm_unpackhi_epi64(q[0], q[1]), _mm_unpackhi_epi64(q[2], q[3])};
+#pragma GCC unroll 8
         for (__m128i &v : rows) v = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 23), 23), bias);
         __m128i a = _mm_packs_epi32(rows[0], rows[1]);
         __m128i b = _mm_packs_epi32(rows[2], rows[3]);
@@ -184,13 +185,51 @@ void idct_block(const int32_t *c, uint8_t *dst, const double *dq, int stride) {
     }
 }
 
-#else
-
-void idct_block(const int32_t *c, uint8_t *dst, const double *dq, int stride) {
-    idct_block_reference(c, dst, dq, stride);
+void idct_full_sse2(const int32_t *c, uint8_t *dst, const double *dq, int stride) {
+    alignas(16) double ws[64];
+    idct_columns<false>(c, dq, ws, 8);
+    idct_rows<false>(ws, dst, stride);
 }
 
+void idct_quarter_sse2(const int32_t *c, uint8_t *dst, const double *dq, int stride) {
+    alignas(16) double ws[64];
+    idct_columns<true>(c, dq, ws, 4);
+    idct_rows<true>(ws, dst, stride);
+}
+
+const IdctRoutines idct_sse2 = {"sse2", idct_full_sse2, idct_quarter_sse2};
+
+#else
+
+const IdctRoutines idct_sse2 = {"scalar", idct_block_reference, idct_block_reference};
+
 #endif
+
+namespace {
+
+// The widest transform the processor runs, chosen once.
+const IdctRoutines &pick_idct() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (idct_avx2_usable()) return idct_avx2;
+#endif
+    return idct_sse2;
+}
+
+const IdctRoutines &idct = pick_idct();
+
+} // namespace
+
+void idct_block(const int32_t *c, uint8_t *dst, const double *dq, int stride) {
+    idct.full(c, dst, dq, stride);
+}
+
+void idct_sparse(const int32_t *c, uint8_t *dst, const double *dq, int stride, int last) {
+    if (last == 0) return idct_dc(c[0], dst, dq, stride);
+    // Zig-zag positions up to 9 lie in the top left 4 x 4 coefficients.
+    if (last <= 9) return idct.quarter(c, dst, dq, stride);
+    idct.full(c, dst, dq, stride);
+}
 
 void idct_dc(int32_t dc, uint8_t *dst, const double *dq, int stride) {
     uint8_t v = range_table[round_low(dc * dq[0]) & 511];

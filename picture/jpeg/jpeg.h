@@ -34,10 +34,13 @@ struct HuffTable {
     int32_t first_code[18];  // [1..16]: first code of each length, left-justified in 16 bits;
                              // [17] = 65,536
     int32_t first_index[17]; // [1..16]: index in values of the first code of each length
-    int32_t total;           // number of values the counts define
     uint8_t lookup_len[256]; // next 8 input bits -> length 1-8 of their code, 0 if longer
     uint8_t lookup_sym[256]; // ... and its symbol
+    // Next FAST_BITS input bits -> code and magnitude at once: total length in bits 0-7 (0: not
+    // covered), symbol in bits 8-15, sign-extended magnitude in bits 16-31.
+    int32_t fast[1 << 10];
 };
+constexpr int FAST_BITS = 10;
 
 // Huffman tables by class and identifier.
 enum { HUF_DC0, HUF_AC0, HUF_DC1, HUF_AC1 };
@@ -75,6 +78,7 @@ void read_header();
 // Huffman decoding and bit input (huffman.cpp).
 void create_huf(HuffTable &t);
 void bits_reset();
+void fill_bits();          // tops the bit buffer up
 uint32_t get_bits(int n);  // n = 1-16
 int32_t get_signed(int n); // n = 1-16
 int get_huf(const HuffTable &t);
@@ -92,6 +96,20 @@ int get_block(const HuffTable &dc, const HuffTable &ac);
 void idct_block(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride);
 // A block without AC coefficients: all 64 samples equal, as idct_block would give them.
 void idct_dc(int32_t dc, uint8_t *dst, const double *dq, int stride);
+// idct_block for a block whose last coefficient is at zig-zag position `last`: the same samples,
+// with less work for sparse blocks.
+void idct_sparse(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride, int last);
+// Transforms by instruction set, each giving idct_block_reference's samples: `full` for any
+// block, `quarter` for one whose coefficients lie in the top left 4 x 4. idct_block and
+// idct_sparse use the widest the processor runs.
+struct IdctRoutines {
+    const char *name;
+    void (*full)(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride);
+    void (*quarter)(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride);
+};
+extern const IdctRoutines idct_sse2; // or the scalar reference where SSE2 is missing
+extern const IdctRoutines idct_avx2;
+bool idct_avx2_usable();
 // The straightforward scalar transform idct_block must match bit for bit.
 void idct_block_reference(const int32_t *coefficients, uint8_t *dst, const double *dq, int stride);
 
@@ -110,6 +128,13 @@ inline uint8_t clamp_sample(int32_t sum) {
 void ycc_h2v1();
 void ycc_h2v2();
 uint16_t pack_565(const uint8_t *bgr);
+// 16-bit output straight from the chroma buffers: the table terms of each chroma sample, minus
+// 128, and one MCU row of 16 pixels from luma row `y` and chroma row `crow`.
+struct ChromaTerms {
+    int16_t b[64], g[64], r[64];
+};
+void ycc_terms(ChromaTerms &t);
+void ycc_565_row(const uint8_t *y, const ChromaTerms &t, int crow, uint8_t *out);
 
 enum Layout { LAYOUT_GREY, LAYOUT_H2V1, LAYOUT_H2V2 };
 Layout choose_layout(); // fatal for any other sampling

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace jpeg {
 
 uint8_t luma[256];
@@ -63,6 +67,67 @@ uint16_t pack_565(const uint8_t *bgr) {
     return static_cast<uint16_t>((bgr[2] >> 3) << 11 | (bgr[1] >> 2) << 5 | bgr[0] >> 3);
 }
 
+// The 16-bit output without the RGB buffer: each chroma sample's three table terms once, then
+// per pixel three additions, the clamp and the packing. Same values as ycc_h2v1 / ycc_h2v2
+// followed by pack_565.
+void ycc_terms(ChromaTerms &t) {
+    for (int i = 0; i < 64; i++) {
+        int p = chroma1[i], q = chroma2[i];
+        t.b[i] = static_cast<int16_t>(ycc_b[p] - 128);
+        t.g[i] = static_cast<int16_t>(((ycc_h[p] + ycc_g[q]) >> 16) - 128);
+        t.r[i] = static_cast<int16_t>(ycc_a[q] - 128);
+    }
+}
+
+#if defined(__SSE2__)
+
+namespace {
+
+inline __m128i clamp_255(__m128i v) {
+    return _mm_max_epi16(_mm_min_epi16(v, _mm_set1_epi16(255)), _mm_setzero_si128());
+}
+
+inline __m128i pack8(__m128i y, __m128i tb, __m128i tg, __m128i tr) {
+    __m128i b = clamp_255(_mm_add_epi16(y, tb));
+    __m128i g = clamp_255(_mm_add_epi16(y, tg));
+    __m128i r = clamp_255(_mm_add_epi16(y, tr));
+    r = _mm_slli_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), 8);
+    g = _mm_slli_epi16(_mm_and_si128(g, _mm_set1_epi16(0xFC)), 3);
+    return _mm_or_si128(_mm_or_si128(r, g), _mm_srli_epi16(b, 3));
+}
+
+} // namespace
+
+void ycc_565_row(const uint8_t *y, const ChromaTerms &t, int crow, uint8_t *out) {
+    __m128i yy = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+    __m128i ylo = _mm_unpacklo_epi8(yy, _mm_setzero_si128());
+    __m128i yhi = _mm_unpackhi_epi8(yy, _mm_setzero_si128());
+    __m128i tb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.b + crow * 8));
+    __m128i tg = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.g + crow * 8));
+    __m128i tr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.r + crow * 8));
+    // Each chroma sample covers two pixels.
+    __m128i lo = pack8(ylo, _mm_unpacklo_epi16(tb, tb), _mm_unpacklo_epi16(tg, tg),
+                       _mm_unpacklo_epi16(tr, tr));
+    __m128i hi = pack8(yhi, _mm_unpackhi_epi16(tb, tb), _mm_unpackhi_epi16(tg, tg),
+                       _mm_unpackhi_epi16(tr, tr));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), hi);
+}
+
+#else
+
+void ycc_565_row(const uint8_t *y, const ChromaTerms &t, int crow, uint8_t *out) {
+    for (int j = 0; j < 16; j++) {
+        int c = crow * 8 + j / 2;
+        uint8_t bgr[3] = {clamp_sample(y[j] + t.b[c]), clamp_sample(y[j] + t.g[c]),
+                          clamp_sample(y[j] + t.r[c])};
+        uint16_t v = pack_565(bgr);
+        std::memcpy(out + 2 * j, &v, 2);
+    }
+}
+
+#endif
+
 Layout choose_layout() {
     const JpegComponent *c = frame.comp;
     if (frame.count == 1 && c[0].h == 1 && c[0].v == 1) return LAYOUT_GREY;
@@ -84,15 +149,13 @@ inline void predict(int32_t &pred) {
 }
 
 inline void transform(int last, uint8_t *dst, const double *dq, int stride) {
-    if (last == 0)
-        idct_dc(coef[0], dst, dq, stride);
-    else
-        idct_block(coef, dst, dq, stride);
+    idct_sparse(coef, dst, dq, stride, last);
 }
 
 enum Output { OUT_GREY, OUT_565, OUT_RGB24 };
 
-// Copies the part of an MCU (`rows` x `cols` samples or pixels) that lies inside the picture.
+// Copies the part of an MCU (`rows` x `cols` samples or pixels) that lies inside the picture,
+// for grey and 24-bit output (16-bit output is written row by row as it is converted).
 template <Output out> void copy_out(uint8_t *pixels, int x, int y, int rows, int cols) {
     int w = frame.width, h = frame.height;
     int nr = rows < h - y ? rows : h - y;
@@ -101,10 +164,6 @@ template <Output out> void copy_out(uint8_t *pixels, int x, int y, int rows, int
         size_t at = static_cast<size_t>(y + i) * w + x;
         if constexpr (out == OUT_GREY) {
             std::memcpy(pixels + at, luma + i * 16, nc);
-        } else if constexpr (out == OUT_565) {
-            uint16_t row[16];
-            for (int j = 0; j < nc; j++) row[j] = pack_565(rgb + (i * 16 + j) * 3);
-            std::memcpy(pixels + at * 2, row, nc * 2);
         } else {
             uint8_t *d = pixels + at * 3;
             for (int j = 0; j < nc; j++, d += 3) {
@@ -152,6 +211,24 @@ template <Output out> void decode_colour(int vblocks, uint8_t *pixels) {
             last = get_block(dc1, ac1);
             predict(pred[2]);
             transform(last, chroma2, dqt[1], 8);
+            if constexpr (out == OUT_565) {
+                ChromaTerms terms;
+                ycc_terms(terms);
+                int nr = rows < h - y ? rows : h - y;
+                bool whole = x + 16 <= w;
+                for (int i = 0; i < nr; i++) {
+                    // The buffer may lie on any byte: 16-bit values are stored bytewise.
+                    uint8_t *row = pixels + (static_cast<size_t>(y + i) * w + x) * 2;
+                    if (whole) {
+                        ycc_565_row(luma + i * 16, terms, i >> (vblocks - 1), row);
+                    } else {
+                        uint8_t part[32];
+                        ycc_565_row(luma + i * 16, terms, i >> (vblocks - 1), part);
+                        std::memcpy(row, part, static_cast<size_t>(w - x) * 2);
+                    }
+                }
+                continue;
+            }
             if (vblocks == 1)
                 ycc_h2v1();
             else

@@ -128,12 +128,14 @@ void get_dqt() {
 
 void get_jfif() {
     int32_t n = get_len();
+    int32_t end = in_pos + n;
     // 14 bytes: a JFIF header without thumbnail.
     if (n != 14) s_panic("jpeg.get_jfif: missized JFIF marker");
-    const uint8_t *p = in_data + in_pos; // get_len has checked the 14 bytes are in the file
+    uint8_t p[7];
+    for (uint8_t &b : p) b = static_cast<uint8_t>(get_1());
     if (std::memcmp(p, "JFIF", 5) != 0) s_panic("jpeg.get_jfif: invalid JFIF marker");
     if (p[5] != 1 || p[6] > 2) s_panic("jpeg.get_jfif: unsupported JFIF version");
-    in_pos += n;
+    in_pos = end; // units, densities and thumbnail size are not read
 }
 
 namespace {

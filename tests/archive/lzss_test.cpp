@@ -107,6 +107,13 @@ TEST(Lzss, StreamsFromTheFormat) {
     EXPECT_EQ(decode({0xFF, 9, 9, 9}, 1, 100), Bytes{9});
 }
 
+// Found by fuzzing: a reference whose source starts in the ring before the output and runs on
+// into the output itself (its index used to be formed from a negative offset).
+TEST(Lzss, ReferenceFromTheRingRunningIntoTheOutput) {
+    // 'a' at 4078, then 5 bytes from 4077: a space, 'a', and what the copy itself wrote.
+    EXPECT_EQ(decode({0x01, 'a', 0xED, 0xF2}, 6, 4), (Bytes{'a', ' ', 'a', ' ', 'a', ' '}));
+}
+
 TEST(Lzss, InputRunningOutIsFatalAtEveryRead) {
     struct Case {
         const char *what;

@@ -134,20 +134,26 @@ std::vector<uint8_t> make_xm(const TestSong &song) {
         put16le(out, 0x100);                                           // fadeout
         for (int k = 0; k < 22; k++) out.push_back(0);
         const std::vector<int8_t> &s = samples[i];
-        put32le(out, static_cast<uint32_t>(s.size()));
+        // The second sample is stored as 16-bit.
+        uint32_t bytes = static_cast<uint32_t>(s.size()) * (i == 1 ? 2 : 1);
+        put32le(out, bytes);
         put32le(out, 0);
-        put32le(out, i == 0 ? static_cast<uint32_t>(s.size()) : 0);
+        put32le(out, i == 0 ? bytes : 0);
         out.push_back(64);
         out.push_back(0);
-        out.push_back(i == 0 ? 1 : 0); // forward loop
+        out.push_back(i == 0 ? 1 : 0x10); // forward loop, or 16-bit
         out.push_back(128);
         out.push_back(0);
         out.push_back(0);
         put_text(out, "smp", 22);
-        int8_t previous = 0;
+        int32_t previous = 0;
         for (int8_t v : s) {
-            out.push_back(static_cast<uint8_t>(v - previous));
-            previous = v;
+            int32_t value = i == 1 ? v * 250 : v;
+            if (i == 1)
+                put16le(out, static_cast<uint32_t>(value - previous) & 0xFFFF);
+            else
+                out.push_back(static_cast<uint8_t>(value - previous));
+            previous = value;
         }
     }
     return out;

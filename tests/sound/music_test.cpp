@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -20,15 +21,20 @@ constexpr TestSong SLOW_SONG = {16, 6, 125, false};
 
 class Music : public testing::Test {
   protected:
+    static inline std::string dir;
     static void SetUpTestSuite() {
-        char dir[] = "/tmp/korvath_sound_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        char name[] = "/tmp/korvath_sound_XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        ASSERT_EQ(chdir(name), 0);
         ASSERT_TRUE(write_file("fast.mod", make_mod(FAST_SONG)));
         ASSERT_TRUE(write_file("fast.xm", make_xm(FAST_SONG)));
         ASSERT_TRUE(write_file("jump.mod", make_mod({4, 1, 255, true})));
         ASSERT_TRUE(write_file("jump.xm", make_xm({4, 1, 255, true})));
         ASSERT_TRUE(write_file("slow.mod", make_mod(SLOW_SONG)));
+    }
+    static void TearDownTestSuite() {
+        if (chdir("/") == 0) std::filesystem::remove_all(dir);
     }
     void SetUp() override {
         player.music = 0;

@@ -7,11 +7,14 @@
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <chrono>
+#include <cstdio>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <thread>
 
-// Until the player's state lands with the rest of the player, the tests own it.
-PlayerState player;
+// Until the player's state lands with the rest of the player, the tests own it (weak, so the
+// engine's own definition wins once it is there).
+__attribute__((weak)) PlayerState player;
 
 uint32_t fake_time;
 uint32_t s_time() {
@@ -46,6 +49,18 @@ std::vector<int16_t> trim_silence(const std::vector<int16_t> &pcm) {
     first &= ~size_t(1);
     last += last & 1;
     return std::vector<int16_t>(pcm.begin() + first, pcm.begin() + last);
+}
+
+std::string disktool(const std::string &args, int *status) {
+    std::string command = std::string(DISKTOOL) + " " + args + " 2>&1";
+    std::FILE *p = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t got;
+    while (p && (got = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
+    int code = p ? pclose(p) : -1;
+    *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    return out;
 }
 
 void sleep_ms(int ms) {

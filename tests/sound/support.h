@@ -25,6 +25,10 @@ std::vector<int16_t> trim_silence(const std::vector<int16_t> &pcm);
 
 void sleep_ms(int ms);
 
+// Runs disktool with `args` and returns what it wrote (standard output and error); `status`
+// gets its exit code.
+std::string disktool(const std::string &args, int *status);
+
 template <typename Fn> bool wait_for(Fn &&done, double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 1000); i++) {
         if (done()) return true;

@@ -1,6 +1,54 @@
-// disktool mo3
+// disktool mo3: converts a MOD or XM module to MO3.
 #include "tools/disktool/disktool.h"
+#include "tools/disktool/mo3.h"
 
-int cmd_mo3(int, char **) {
-    return tool_fail("mo3: not available in this build");
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Module files are read whole, up to this size.
+constexpr size_t MAX_INPUT = 64u << 20;
+
+bool read_all(const char *path, std::vector<uint8_t> &data) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buffer[65536];
+    size_t got;
+    while (data.size() <= MAX_INPUT && (got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        data.insert(data.end(), buffer, buffer + got);
+    bool ok = !std::ferror(f) && data.size() <= MAX_INPUT;
+    std::fclose(f);
+    return ok;
+}
+
+bool is_xm(const std::vector<uint8_t> &d) {
+    return d.size() >= 17 && std::memcmp(d.data(), "Extended Module: ", 17) == 0;
+}
+bool is_any(const std::vector<uint8_t> &) {
+    return true;
+}
+
+// Readers by format, the one with magic at the start first; MOD's signature sits at 1080.
+struct Reader {
+    bool (*matches)(const std::vector<uint8_t> &data);
+    Mo3Song (*read)(const uint8_t *data, size_t size);
+};
+const Reader readers[] = {{is_xm, mo3_read_xm}, {is_any, mo3_read_mod}};
+
+} // namespace
+
+int cmd_mo3(int argc, char **argv) {
+    if (argc != 3) return tool_fail("usage: disktool mo3 IN OUT");
+    std::vector<uint8_t> data;
+    if (!read_all(argv[1], data)) return tool_fail(std::string("mo3: cannot read ") + argv[1]);
+    const Reader *reader = readers;
+    while (!reader->matches(data)) reader++;
+    Mo3Song song = reader->read(data.data(), data.size());
+    std::vector<uint8_t> out = mo3_write(song);
+    std::FILE *f = std::fopen(argv[2], "wb");
+    if (!f) return tool_fail(std::string("mo3: cannot write ") + argv[2]);
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    if (std::fclose(f) != 0 || !ok) return tool_fail(std::string("mo3: cannot write ") + argv[2]);
+    return 0;
 }
