@@ -72,7 +72,7 @@ int frame_loop(void *) {
         draw_background();
         if (s_stopping()) break;
         pass();
-        if (KeyState[VK_ESCAPE]) {
+        if (KeyState[VK_ESCAPE] || KeyPressed[VK_ESCAPE].exchange(0)) {
             music_stop();
             s_close_window(); // the window's destruction ends this thread
             break;

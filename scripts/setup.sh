@@ -16,8 +16,8 @@ PACKAGES=(
   heroes-sound-tracks tecnoballz-data freedroid-data
   # end-to-end tests and screenshots under a virtual display
   xvfb xdotool x11-utils imagemagick sox
-  # fonts for the X server, so message boxes can be drawn under Xvfb
-  xfonts-base
+  # fonts for the X server, so message boxes can be drawn under Xvfb; the end-to-end driver
+  xfonts-base python3
 )
 
 missing=()

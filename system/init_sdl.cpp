@@ -44,6 +44,7 @@ void s_windows_init(int argc, char **argv) {
     s_cmdline = text;
 
     for (auto &key : KeyState) key = 0;
+    for (auto &key : KeyPressed) key = 0;
 
     // SDL would switch the screen saver off by itself; s_saver_off decides that instead.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

@@ -5,4 +5,5 @@ char s_title[256] = "korvath";
 char *s_cmdline = nullptr;
 
 std::atomic<uint8_t> KeyState[256];
+std::atomic<uint8_t> KeyPressed[256];
 MouseClickState MouseClick;

@@ -12,7 +12,10 @@ void key(const SDL_KeyboardEvent &e, uint8_t down) {
     // Keys with Alt held, Alt itself and F10 are system keys: not recorded.
     SDL_Keycode k = e.keysym.sym;
     if ((e.keysym.mod & KMOD_ALT) || k == SDLK_LALT || k == SDLK_RALT || k == SDLK_F10) return;
-    if (uint8_t vk = s_vkey(k)) KeyState[vk] = down;
+    if (uint8_t vk = s_vkey(k)) {
+        KeyState[vk] = down;
+        if (down) KeyPressed[vk] = 1;
+    }
 }
 
 void press(const SDL_MouseButtonEvent &e) {

@@ -15,6 +15,9 @@ extern char *s_cmdline;
 // Indexed by Windows virtual-key code: Shift 16, Control 17, Escape 27, letters and digits
 // their upper-case ASCII codes.
 extern std::atomic<uint8_t> KeyState[256];
+// 1 from a key-down until the frame loop has acted on it, so a tap released before the next
+// pass looked at KeyState is not lost (only Escape reads it).
+extern std::atomic<uint8_t> KeyPressed[256];
 struct MouseClickState {
     std::atomic<int32_t> x; // client-area pixel = frame pixel
     std::atomic<int32_t> y;

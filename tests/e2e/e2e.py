@@ -276,9 +276,10 @@ def case_window(args, out):
         check(view.segment_at(0) == (current + 1) % 13,
               "dial top after next order: %r" % view.segment_at(0))
 
-        # Escape: the program ends with code 0 within a second, without a box.
+        # Escape: the program ends with code 0 within a second, without a box; a tap released
+        # before the next pass looked at the keys counts too.
         start = time.time()
-        display.key(wid, "Escape")
+        display.key(wid, "Escape", hold=0)
         code = run.wait_exit(5)
         took = time.time() - start
         check(code == 0, "exit code after Escape: %r" % code)

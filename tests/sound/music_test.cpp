@@ -164,7 +164,9 @@ TEST_F(Music, EndSyncRunsOncePerEnd) {
 // The old music's end sync is gone once another one plays: a short song replaced at once by
 // a long one never reports its end, although the long one has played past it.
 TEST_F(Music, ReplacedMusicReportsNoEnd) {
-    disk_output();
+    // Paced at about 11 times real time, so a busy machine cannot let the long song reach its
+    // own end before the check below looks.
+    disk_output("/dev/null", "2");
     play_song("fast.mod");
     play_song("slow.mod");
     uint64_t fast_frames = reference_render(make_mod(FAST_SONG)).size() / 2;

@@ -50,8 +50,9 @@ DiskText disk_read(const std::string &path) {
             disk.title = rest;
         } else if (kind == "song" || kind == "hidden") {
             Credit c;
-            words >> c.module >> c.picture;
-            if (c.picture.empty()) fail(where + "a " + kind + " row needs MODULE PICTURE SOURCE");
+            std::string source;
+            words >> c.module >> c.picture >> source;
+            if (source.empty()) fail(where + "a " + kind + " row needs MODULE PICTURE SOURCE");
             (kind == "song" ? disk.songs : disk.hidden).push_back(c);
         } else if (kind == "credit") {
             std::vector<std::string> f = fields(rest);

@@ -7,6 +7,8 @@
 #include "tools/makepics/makepics.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <cstring>
 
 int main(int argc, char **argv) {
@@ -15,6 +17,8 @@ int main(int argc, char **argv) {
     }
     DiskText disk = disk_read(argv[1]);
     text_init(argv[2]);
+    std::error_code ec;
+    std::filesystem::create_directories(argv[3], ec);
     std::string out = std::string(argv[3]) + "/";
 
     Canvas bg = draw_background(disk);
