@@ -38,4 +38,5 @@ void s_windows_init(int argc, char **argv) {
     s_cmdline = text;
 
     for (auto &key : KeyState) key = 0;
+    for (auto &key : KeyPressed) key = 0;
 }

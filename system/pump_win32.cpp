@@ -24,7 +24,10 @@ void destroyed() {
 LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_DESTROY: destroyed(); return 0;
-    case WM_KEYDOWN: KeyState[wparam & 0xFF] = 1; return 0;
+    case WM_KEYDOWN:
+        KeyState[wparam & 0xFF] = 1;
+        KeyPressed[wparam & 0xFF] = 1;
+        return 0;
     case WM_KEYUP: KeyState[wparam & 0xFF] = 0; return 0;
     case WM_LBUTTONDOWN:
         // The position first, then the flag: the frame thread clears the flag before reading.
