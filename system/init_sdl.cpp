@@ -30,21 +30,7 @@ void s_windows_init(int argc, char **argv) {
     main_thread = SDL_ThreadID();
     s_set_panic_handler(s_fail);
 
-    // The arguments after the program's name, joined by single spaces, A-Z lower-cased.
-    size_t length = 1;
-    for (int i = 1; i < argc; i++) length += std::strlen(argv[i]) + 1;
-    char *text = static_cast<char *>(std::calloc(length, 1));
-    if (!text) s_panic("s_windows_init: not enough memory for the command line");
-    for (int i = 1; i < argc; i++) {
-        if (i > 1) std::strcat(text, " ");
-        std::strcat(text, argv[i]);
-    }
-    for (char *c = text; *c; c++)
-        if (*c >= 'A' && *c <= 'Z') *c = char(*c + ('a' - 'A'));
-    s_cmdline = text;
-
-    for (auto &key : KeyState) key = 0;
-    for (auto &key : KeyPressed) key = 0;
+    s_input_init(argc, argv);
 
     // SDL would switch the screen saver off by itself; s_saver_off decides that instead.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

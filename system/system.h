@@ -32,6 +32,9 @@ int32_t s_option(const char *name);
 // by single spaces and lower-cased (A-Z only), in s_cmdline; clears the input state; starts the
 // platform's video services. Must precede v_openscreen.
 void s_windows_init(int argc, char **argv);
+// The shared part of s_windows_init: s_cmdline from the arguments after the program's name
+// (joined by single spaces, A-Z lower-cased) and the input state cleared.
+void s_input_init(int argc, char **argv);
 // Back-end: the running program's full path into `buffer` (cut to `size`), "" when unknown.
 void s_exepath(char *buffer, int32_t size);
 // Back-end, frame thread: true once the main thread has asked the frame thread to stop; the

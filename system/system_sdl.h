@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include "system/failure.h"
+
 #include <cstdint>
 
 // The program's one window, set by v_openscreen; the owner of every message box.
@@ -16,8 +18,6 @@ extern uint32_t s_event_present;
 extern uint32_t s_event_close;
 extern uint32_t s_event_failure;
 
-// Any thread.
-bool s_on_main_thread();
 // Posts one of the event types above to the main thread's queue (any thread).
 void s_post(uint32_t type);
 
@@ -28,8 +28,6 @@ uint8_t s_vkey(SDL_Keycode key);
 // v_present, then waits until the thread has returned or is parked after a fatal error).
 void s_start_frame_thread(int (*body)(void *));
 void s_stop_frame_thread();
-// Frame thread: ends its work for good after handing a fatal error to the main thread.
-[[noreturn]] void s_park_frame_thread();
 
 // The window's destruction: ends the frame thread and the music if it was started, runs the
 // orderly shutdown and destroys the window.
@@ -38,8 +36,3 @@ void s_destroy();
 void s_teardown();
 // Writes "caption: text" to standard error and shows it in a message box owned by s_window.
 void s_report(const char *caption, const char *text, uint32_t flags);
-
-// The program's failure handler (installed by s_windows_init).
-[[noreturn]] void s_fail(const char *text);
-// Main thread: reports a fatal error the frame thread handed over, if there is one.
-void s_take_frame_failure();

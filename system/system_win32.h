@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "system/failure.h"
+
 #include <cstdint>
 
 // Set by WinMain before s_windows_init: the module instance and the show command.
@@ -17,9 +19,6 @@ extern CRITICAL_SECTION s_video_lock;
 // Messages the frame thread posts to the window: a fatal error to report on the main thread.
 constexpr UINT S_MSG_FAILURE = WM_APP + 1;
 
-// Any thread.
-bool s_on_main_thread();
-
 // The window procedure that v_openscreen registers.
 LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -27,16 +26,9 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // messages sent to the main thread meanwhile, until the thread has returned or parked).
 void s_start_frame_thread(int (*body)(void *));
 void s_stop_frame_thread();
-// Frame thread: ends its work for good after handing a fatal error to the main thread.
-[[noreturn]] void s_park_frame_thread();
 
 // The teardown shared by s_panic and s_shutdown: video, internal heap, timer. Safe to repeat.
 void s_teardown();
 // Writes "caption: text" to standard error and shows it in a message box owned by s_window
 // (not when KORVATH_NO_BOX is set: a switch for tests and automation, where a box would wait).
 void s_report(const char *caption, const char *text, UINT icon);
-
-// The program's failure handler (installed by s_windows_init).
-[[noreturn]] void s_fail(const char *text);
-// Main thread: reports a fatal error the frame thread handed over, if there is one.
-void s_take_frame_failure();

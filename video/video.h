@@ -44,6 +44,10 @@ void dx_decodemask(uint32_t mask, uint32_t *bits, uint32_t *shift);
 // video.convert and video.converter_row. Returns false when no row matches.
 bool dx_pickconverter();
 
+// The shared first steps of v_openscreen: size, pitch and pixel format in `video`, and the
+// full-screen flag after the "gdi", "windowed" and "fullscreen" options.
+void v_setmode(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen);
+
 // Back-end.
 void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen);
 void v_present(uint8_t *buffer);
