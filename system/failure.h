@@ -9,7 +9,14 @@
 // Main thread: reports a fatal error the frame thread handed over, if there is one.
 void s_take_frame_failure();
 
+// The teardown shared by s_panic and s_shutdown: video, internal heap, timer. Safe to repeat.
+void s_teardown();
+
 // Back-end.
+// Writes "caption: text" to standard error and shows it in a message box owned by s_window,
+// with the error icon or the information icon (the Win32 back-end shows no box when
+// KORVATH_NO_BOX is set: a switch for tests and automation, where a box would wait).
+void s_report(const char *caption, const char *text, bool error);
 bool s_on_main_thread(); // any thread
 // Frame thread: wakes the main thread to take the handed-over failure.
 void s_post_failure();

@@ -9,7 +9,7 @@
     // The frame thread stops first, so nothing it reads or draws into is released under it.
     s_stop_frame_thread();
     s_teardown();
-    s_report("korvath system panic", text, SDL_MESSAGEBOX_ERROR);
+    s_report("korvath system panic", text, true);
     if (s_window) s_destroy();
     std::exit(0);
 }

@@ -32,7 +32,3 @@ void s_stop_frame_thread();
 // The window's destruction: ends the frame thread and the music if it was started, runs the
 // orderly shutdown and destroys the window.
 void s_destroy();
-// The teardown shared by s_panic and s_shutdown: video, internal heap, timer. Safe to repeat.
-void s_teardown();
-// Writes "caption: text" to standard error and shows it in a message box owned by s_window.
-void s_report(const char *caption, const char *text, uint32_t flags);

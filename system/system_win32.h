@@ -26,9 +26,3 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // messages sent to the main thread meanwhile, until the thread has returned or parked).
 void s_start_frame_thread(int (*body)(void *));
 void s_stop_frame_thread();
-
-// The teardown shared by s_panic and s_shutdown: video, internal heap, timer. Safe to repeat.
-void s_teardown();
-// Writes "caption: text" to standard error and shows it in a message box owned by s_window
-// (not when KORVATH_NO_BOX is set: a switch for tests and automation, where a box would wait).
-void s_report(const char *caption, const char *text, UINT icon);
