@@ -31,6 +31,7 @@ void s_windows_init(int argc, char **argv) {
     s_set_panic_handler(s_fail);
 
     s_input_init(argc, argv);
+    s_signals_init();
 
     // SDL would switch the screen saver off by itself; s_saver_off decides that instead.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -42,6 +43,7 @@ void s_windows_init(int argc, char **argv) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland,kmsdrm");
     // Without a display this fails; v_openscreen reports it when it needs the window.
     SDL_Init(SDL_INIT_VIDEO);
+    s_watch_display();
     uint32_t first = SDL_RegisterEvents(3);
     s_event_present = first;
     s_event_close = first + 1;

@@ -49,6 +49,10 @@ int32_t s_pump() {
         // is still shown within a few milliseconds.
         bool got = SDL_WaitEventTimeout(&e, 10);
         v_serve();
+        if (s_quit_signalled()) {
+            s_destroy();
+            return 0;
+        }
         if (!got || e.type == s_event_present) {
             continue;
         } else if (e.type == s_event_failure) {

@@ -32,3 +32,12 @@ void s_stop_frame_thread();
 // The window's destruction: ends the frame thread and the music if it was started, runs the
 // orderly shutdown and destroys the window.
 void s_destroy();
+
+// Signals (SIGINT, SIGTERM), installed by s_windows_init before SDL starts: the event loop ends
+// the program when s_quit_signalled; while a message box is up (s_box_shown) a signal ends the
+// process at once with code 0.
+void s_signals_init();
+bool s_quit_signalled(); // any thread
+void s_box_shown(bool shown);
+// Once SDL's video runs on X11: a broken connection to the display ends the process with code 0.
+void s_watch_display();

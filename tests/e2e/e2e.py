@@ -14,6 +14,7 @@ import argparse
 import math
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -445,6 +446,68 @@ def case_paths(args, out):
             display.close()
 
 
+def case_display_lost(args, out):
+    """The display goes away under the running program (the X server ends): the program ends
+    within a few seconds with code 0 instead of hanging."""
+    display = Display(depth=24)
+    run = Run(args, args.disk, display, out, "display_lost")
+    try:
+        pal = Palettes(0)
+        run.wait_window()
+        wait_view(run, pal, song_shown(0), 5, "song 0")
+        display.server.kill()
+        display.server.wait()
+        code = run.wait_exit(5)
+        check(code == 0, "exit code after the display went away: %r; stderr %r" %
+              (code, run.stderr()))
+    finally:
+        run.finish()
+        display.close()
+
+
+def case_signals(args, out):
+    """SIGTERM and SIGINT end the playing disk as closing the window does (exit code 0 within a
+    second, no box); with the fatal box up they end the program at once, also with code 0."""
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        display = Display(depth=24)
+        run = Run(args, args.disk, display, out, "signals")
+        try:
+            pal = Palettes(0)
+            run.wait_window()
+            wait_view(run, pal, song_shown(0), 5, "song 0")
+            start = time.time()
+            run.process.send_signal(sig)
+            code = run.wait_exit(5)
+            took = time.time() - start
+            check(code == 0, "exit code after %s: %r" % (sig.name, code))
+            check(took < 1.0 * SLOW, "%s took %.2f s" % (sig.name, took))
+            check("korvath" not in display.windows(), "a box appeared")
+        finally:
+            run.finish()
+            display.close()
+
+    _, songs, _ = fixtures.read_disk(args.disk)
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        display = Display(depth=24)
+        run = Run(args, args.disk, display, out, "signals_box", remove=[songs[7][1]])
+        try:
+            box = display.wait_window("korvath system panic", 10 * SLOW)
+            check(box is not None, "no box; stderr: %r" % run.stderr())
+            start = time.time()
+            run.process.send_signal(sig)
+            code = run.wait_exit(5)
+            took = time.time() - start
+            check(code == 0, "exit code after %s with the box up: %r" % (sig.name, code))
+            check(took < 1.0 * SLOW, "%s with the box up took %.2f s" % (sig.name, took))
+            end = time.time() + 2 * SLOW
+            while "korvath system panic" in display.windows() and time.time() < end:
+                time.sleep(0.05)
+            check("korvath system panic" not in display.windows(), "the box outlived the program")
+        finally:
+            run.finish()
+            display.close()
+
+
 CASES = {
     "window": case_window,
     "orders": case_orders,
@@ -452,6 +515,8 @@ CASES = {
     "missing_picture": case_missing_picture,
     "missing_module": case_missing_module,
     "paths": case_paths,
+    "display_lost": case_display_lost,
+    "signals": case_signals,
 }
 
 

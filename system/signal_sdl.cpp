@@ -1,0 +1,55 @@
+// SIGINT and SIGTERM: they end the disk the way closing the window does. The handler only sets
+// a flag that the event loop reads (the loop waits at most 10 ms at a time); while a message box
+// is up the teardown has already run and nothing reads that flag, so the process ends at once.
+#include "system/system_sdl.h"
+
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+namespace {
+
+std::atomic<int> quit_signalled{0};
+std::atomic<int> box_up{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free flags");
+
+void on_signal(int) {
+    if (box_up.load()) _exit(0);
+    quit_signalled.store(1);
+}
+
+// SDL shows the box from a process of its own on X11: that child gets SIGTERM when this process
+// ends, so the box never outlives it.
+void on_fork_child() {
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+#endif
+}
+
+} // namespace
+
+void s_signals_init() {
+    // SDL would turn the signals into a quit event, which is read only while the loop runs.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    pthread_atfork(nullptr, nullptr, on_fork_child);
+}
+
+bool s_quit_signalled() {
+    return quit_signalled.load() != 0;
+}
+
+void s_box_shown(bool shown) {
+    box_up.store(shown ? 1 : 0);
+    // A signal that came between the loop's last look and the box ends the program now.
+    if (shown && quit_signalled.load()) _exit(0);
+}
