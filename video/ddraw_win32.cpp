@@ -20,6 +20,7 @@ IDirectDraw2 *directdraw2 = nullptr;
 IDirectDrawSurface *primary = nullptr;
 IDirectDrawSurface *back = nullptr; // full screen: attached back buffer; windowed: off-screen
 IDirectDrawClipper *clipper = nullptr;
+bool owns_buffers = false; // v_buffers hold this path's frame buffers
 
 bool dx_ok(HRESULT result) {
     return result == DD_OK;
@@ -119,11 +120,15 @@ bool v_initbuffer_dx() {
         return fail();
     }
 
+    // Both buffers come from the internal heap, which is released as a whole: they go into
+    // v_buffers only once both exist, and leave it again with DirectDraw.
     video.buffer_size = video.height * video.pitch;
-    video.v_buffers[0] = h_alloc(video.buffer_size, 2);
-    video.v_buffers[1] = h_alloc(video.buffer_size, 2);
-    if (!video.v_buffers[0] || !video.v_buffers[1])
-        s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
+    uint8_t *front = h_alloc(video.buffer_size, 2);
+    uint8_t *spare = h_alloc(video.buffer_size, 2);
+    if (!front || !spare) s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
+    video.v_buffers[0] = front;
+    video.v_buffers[1] = spare;
+    owns_buffers = true;
 
     if (!dx_pickconverter()) return fail();
     return true;
@@ -161,4 +166,6 @@ void dx_release() {
     primary = nullptr;
     directdraw2 = nullptr;
     directdraw = nullptr;
+    if (owns_buffers) video.v_buffers[0] = video.v_buffers[1] = nullptr;
+    owns_buffers = false;
 }

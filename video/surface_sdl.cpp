@@ -10,7 +10,8 @@
 namespace {
 
 bool active = false;
-bool mode_set = false; // a display mode of the frame buffer's own size is in force
+bool mode_set = false;     // a display mode of the frame buffer's own size is in force
+bool owns_buffers = false; // v_buffers hold this path's frame buffers
 
 // Full screen: the display mode width x height at the frame buffer's depth, if the display has it.
 bool set_mode() {
@@ -67,11 +68,16 @@ bool v_initbuffer_dx() {
     dx_decodemask(s.blue_mask, &bits, &shift);
     s.blue_bits = uint8_t(bits), s.blue_shift = uint8_t(shift);
 
+    // Both buffers come from the internal heap, which is released as a whole: they go into
+    // v_buffers only once both exist, and leave it again with this path, so the other path's
+    // release never sees them.
     video.buffer_size = video.height * video.pitch;
-    video.v_buffers[0] = h_alloc(video.buffer_size, 2);
-    video.v_buffers[1] = h_alloc(video.buffer_size, 2);
-    if (!video.v_buffers[0] || !video.v_buffers[1])
-        s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
+    uint8_t *front = h_alloc(video.buffer_size, 2);
+    uint8_t *spare = h_alloc(video.buffer_size, 2);
+    if (!front || !spare) s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
+    video.v_buffers[0] = front;
+    video.v_buffers[1] = spare;
+    owns_buffers = true;
 
     if (!dx_pickconverter()) return fail();
     active = true;
@@ -95,9 +101,7 @@ void dx_present(uint8_t *buffer) {
 }
 
 void dx_release() {
-    if (active) {
-        // The frame buffers stay in the internal heap, which goes as a whole.
-        video.v_buffers[0] = video.v_buffers[1] = nullptr;
-    }
+    if (owns_buffers) video.v_buffers[0] = video.v_buffers[1] = nullptr;
+    owns_buffers = false;
     active = false;
 }
