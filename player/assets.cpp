@@ -21,6 +21,17 @@ uint16_t *colortable() {
     return table;
 }
 
+// Loads a picture as 8-bit pixels on the internal heap (aligned to 2^align). The composition
+// reads every picture at one fixed size, so any other size is fatal.
+void load_picture(const char *name, uint8_t **out, int32_t align, int32_t width, int32_t height) {
+    l_loadpic(name, out, 2, align);
+    if (l_picwidth != width || l_picheight != height)
+        s_panic("load_assets: %s is %d x %d, expected %d x %d", name, l_picwidth, l_picheight,
+                width, height);
+}
+
+constexpr int32_t PANEL_W = 160, PANEL_H = 230;
+
 } // namespace
 
 void load_assets() {
@@ -29,17 +40,18 @@ void load_assets() {
     open_archive(reinterpret_cast<char *>(path.get()));
 
     for (int i = 0; i < 2; i++) hidden_size[i] = l_loadfile(hidden_modules[i], &hidden_data[i], 0);
-    for (int i = 0; i < 2; i++) l_loadpic(hidden_pictures[i], &hidden_pic[i], 2, 2);
-    l_loadpic("numbers.gif", &font_pic, 2, 2);
-    l_loadpic("tlorin.gif", &bg_pic, 2, 2);
+    for (int i = 0; i < 2; i++)
+        load_picture(hidden_pictures[i], &hidden_pic[i], 2, PANEL_W, PANEL_H);
+    load_picture("numbers.gif", &font_pic, 2, 63, 9);
+    load_picture("tlorin.gif", &bg_pic, 2, 350, 250);
     bg_colors = colortable();
-    l_loadpic("clock.gif", &dial_pic, 2, 16);
+    load_picture("clock.gif", &dial_pic, 16, 256, 256);
     dial_colors = colortable();
-    for (SongEntry &song : songs) l_loadpic(song.picture, &song.pic, 2, 2);
+    for (SongEntry &song : songs) load_picture(song.picture, &song.pic, 2, PANEL_W, PANEL_H);
     song_colors = colortable();
     for (int i = 0; i < 5; i++) {
         char name[16];
         std::snprintf(name, sizeof name, "greets%d.gif", i);
-        l_loadpic(name, &greets_pic[i], 2, 2);
+        load_picture(name, &greets_pic[i], 2, PANEL_W, PANEL_H);
     }
 }

@@ -91,12 +91,15 @@ class Palettes:
 class Run:
     """The program in a folder of its own with the test content."""
 
-    def __init__(self, args, disk, display, out, case, remove=(), options=()):
+    def __init__(self, args, disk, display, out, case, remove=(), options=(), replace=None):
         self.display, self.out, self.case = display, out, case
         self.folder = tempfile.mkdtemp(prefix="korvath-e2e-")
         self.title, self.songs, self.hidden = fixtures.write_disk(self.folder, disk)
         for name in remove:
             os.remove(os.path.join(self.folder, name))
+        for name, data in (replace or {}).items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(data)
         program = os.path.join(self.folder, "korvath")
         shutil.copy(args.program, program)
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
@@ -508,6 +511,28 @@ def case_signals(args, out):
             display.close()
 
 
+def case_wrong_size(args, out):
+    """A picture of another size than the program draws it at: a box naming the picture and the
+    size expected, no window, exit code 0."""
+    _, songs, _ = fixtures.read_disk(args.disk)
+    cases = [("tlorin.gif", "350 x 250"), ("clock.gif", "256 x 256"),
+             ("numbers.gif", "63 x 9"), (songs[5][1], "160 x 230"), ("greets4.gif", "160 x 230")]
+    display = Display(depth=24)
+    try:
+        for name, size in cases:
+            small = fixtures.gif_bytes(10, 10, [1] * 100, fixtures.panel_palette())
+            run = Run(args, args.disk, display, out, "wrong_size", replace={name: small})
+            try:
+                dismiss_box(run, display, 10, window_expected=False)
+                check(run.wait_exit(5) == 0, "exit code with a 10 x 10 %s" % name)
+                text = "load_assets: %s is 10 x 10, expected %s" % (name, size)
+                check(text in run.stderr(), "stderr %r lacks %r" % (run.stderr(), text))
+            finally:
+                run.finish()
+    finally:
+        display.close()
+
+
 CASES = {
     "window": case_window,
     "orders": case_orders,
@@ -517,6 +542,7 @@ CASES = {
     "paths": case_paths,
     "display_lost": case_display_lost,
     "signals": case_signals,
+    "wrong_size": case_wrong_size,
 }
 
 
