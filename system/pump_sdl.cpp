@@ -3,6 +3,7 @@
 #include "player/player.h"
 #include "system/system.h"
 #include "system/system_sdl.h"
+#include "video/scale.h"
 #include "video/video.h"
 #include "video/video_sdl.h"
 
@@ -22,8 +23,14 @@ void press(const SDL_MouseButtonEvent &e) {
     // Every press of the left button, the second of a double click too (no double-click
     // messages are asked for); other buttons record nothing.
     if (e.button != SDL_BUTTON_LEFT) return;
-    MouseClick.x = e.x & 0xFFFF;
-    MouseClick.y = e.y & 0xFFFF;
+    // Window pixels to frame pixels through the frame's place in the window; a press on the
+    // black border around the frame is nothing.
+    int w = 0, h = 0;
+    int32_t x, y;
+    SDL_GetWindowSize(s_window, &w, &h);
+    if (!v_clickpoint(w, h, e.x, e.y, &x, &y)) return;
+    MouseClick.x = x;
+    MouseClick.y = y;
     MouseClick.pending = 1;
 }
 

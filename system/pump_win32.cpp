@@ -3,7 +3,9 @@
 #include "player/player.h"
 #include "system/system.h"
 #include "system/system_win32.h"
+#include "video/scale.h"
 #include "video/video.h"
+#include "video/video_win32.h"
 
 namespace {
 
@@ -29,12 +31,20 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         KeyPressed[wparam & 0xFF] = 1;
         return 0;
     case WM_KEYUP: KeyState[wparam & 0xFF] = 0; return 0;
-    case WM_LBUTTONDOWN:
-        // The position first, then the flag: the frame thread clears the flag before reading.
-        MouseClick.x = int32_t(lparam & 0xFFFF);
-        MouseClick.y = int32_t((lparam >> 16) & 0xFFFF);
+    case WM_LBUTTONDOWN: {
+        // Client pixels to frame pixels through the frame's place in the client area; a press
+        // on the black border around it is nothing. The position first, then the flag: the
+        // frame thread clears the flag before reading.
+        int32_t out_w, out_h, x, y;
+        v_outputsize(&out_w, &out_h);
+        if (!v_clickpoint(out_w, out_h, int16_t(lparam & 0xFFFF), int16_t((lparam >> 16) & 0xFFFF),
+                          &x, &y))
+            return 0;
+        MouseClick.x = x;
+        MouseClick.y = y;
         MouseClick.pending = 1;
         return 0;
+    }
     case S_MSG_FAILURE: s_take_frame_failure(); return 0;
     default: return DefWindowProcA(window, message, wparam, lparam);
     }

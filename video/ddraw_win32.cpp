@@ -4,6 +4,7 @@
 #include "memory/heap.h"
 #include "system/panic.h"
 #include "system/system_win32.h"
+#include "video/scale.h"
 #include "video/video.h"
 #include "video/video_win32.h"
 
@@ -144,11 +145,13 @@ void dx_flip(uint8_t *buffer) {
 }
 
 void dx_blit(uint8_t *buffer) {
-    RECT target;
+    // The frame's place in the client area (the black class brush paints around it), on screen.
+    RECT client;
     POINT origin = {0, 0};
-    GetClientRect(s_window, &target);
+    GetClientRect(s_window, &client);
     ClientToScreen(s_window, &origin);
-    OffsetRect(&target, origin.x, origin.y);
+    VideoRect r = v_fitrect(client.right, client.bottom, video.width, video.height);
+    RECT target = {origin.x + r.x, origin.y + r.y, origin.x + r.x + r.w, origin.y + r.y + r.h};
     RECT source = {0, 0, video.width, video.height};
     if (primary->IsLost() != DD_OK || back->IsLost() != DD_OK) return;
     if (!convert_into(back, &source, buffer)) return;

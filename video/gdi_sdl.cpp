@@ -1,7 +1,9 @@
 // The "gdi" path: the frame buffer is copied into a streaming texture of its own format, which
-// the renderer scales nearest-neighbour over the whole window (stretched in full screen).
+// the renderer scales nearest-neighbour into the frame's place in the window (v_fitrect), black
+// around it.
 #include "system/panic.h"
 #include "system/system_sdl.h"
+#include "video/scale.h"
 #include "video/video.h"
 #include "video/video_sdl.h"
 
@@ -40,8 +42,18 @@ void v_putbuffer(uint8_t *buffer) {
         v_lock.unlock();
         s_panic("v_putbuffer: buffer is not initialized");
     }
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(renderer, &out_w, &out_h);
+    VideoRect r = v_fitrect(out_w, out_h, video.width, video.height), borders[4];
+    SDL_Rect rects[4];
+    int32_t n = v_borders(out_w, out_h, r, borders);
+    for (int32_t i = 0; i < n; i++)
+        rects[i] = {borders[i].x, borders[i].y, borders[i].w, borders[i].h};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (n) SDL_RenderFillRects(renderer, rects, n);
     SDL_UpdateTexture(texture, nullptr, buffer, video.pitch);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_Rect place{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer, texture, nullptr, &place);
     SDL_RenderPresent(renderer);
 }
 

@@ -1,7 +1,9 @@
 // GDI presentation: the frame buffers are two top-down DIB sections in a memory device context;
-// each frame is one StretchBlt (COLORONCOLOR) to the client area, painted from the frame thread.
+// each frame is one StretchBlt (COLORONCOLOR) into the frame's place in the client area
+// (v_fitrect), black around it, painted from the frame thread.
 #include "system/panic.h"
 #include "system/system_win32.h"
+#include "video/scale.h"
 #include "video/video.h"
 #include "video/video_win32.h"
 
@@ -64,9 +66,15 @@ void v_putbuffer(uint8_t *buffer) {
     if (!dc) return;
     RECT client;
     GetClientRect(s_window, &client);
+    VideoRect r = v_fitrect(client.right, client.bottom, video.width, video.height), borders[4];
+    int32_t n = v_borders(client.right, client.bottom, r, borders);
+    for (int32_t i = 0; i < n; i++) {
+        RECT b = {borders[i].x, borders[i].y, borders[i].x + borders[i].w,
+                  borders[i].y + borders[i].h};
+        FillRect(dc, &b, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, 0, 0, client.right, client.bottom, memory_dc, 0, 0, video.width, video.height,
-               SRCCOPY);
+    StretchBlt(dc, r.x, r.y, r.w, r.h, memory_dc, 0, 0, video.width, video.height, SRCCOPY);
     EndPaint(s_window, &paint);
 }
 

@@ -4,6 +4,7 @@
 #include "system/panic.h"
 #include "system/system.h"
 #include "system/system_sdl.h"
+#include "video/scale.h"
 #include "video/video.h"
 #include "video/video_sdl.h"
 
@@ -11,12 +12,16 @@
 
 namespace {
 
-// "-v": one line naming the presentation path and the converter row.
+// "-v": one line naming the presentation path, the converter row and the frame's scale.
 void describe() {
     if (!s_option("v")) return;
-    std::fprintf(stderr, "video: %s %s, converter row %d (SDL video driver %s)\n",
+    int w = 0, h = 0;
+    SDL_GetWindowSize(s_window, &w, &h);
+    int32_t scale = v_scale100(v_fitrect(w, h, video.width, video.height), video.width);
+    std::fprintf(stderr, "video: %s %s, converter row %d, scale %d.%02d (SDL video driver %s)\n",
                  dx_active() ? "surface" : "gdi", video.fullscreen ? "fullscreen" : "windowed",
-                 dx_active() ? video.converter_row : -1, SDL_GetCurrentVideoDriver());
+                 dx_active() ? video.converter_row : -1, scale / 100, scale % 100,
+                 SDL_GetCurrentVideoDriver());
 }
 
 } // namespace

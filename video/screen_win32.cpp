@@ -4,6 +4,7 @@
 #include "system/panic.h"
 #include "system/system.h"
 #include "system/system_win32.h"
+#include "video/scale.h"
 #include "video/video.h"
 #include "video/video_win32.h"
 
@@ -13,12 +14,15 @@ namespace {
 
 constexpr DWORD WINDOWED_STYLE = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
 
-// "-v": one line naming the presentation path and the converter row, on standard error.
+// "-v": one line naming the presentation path, the converter row and the frame's scale.
 void describe() {
     if (!s_option("v")) return;
-    std::fprintf(stderr, "video: %s %s, converter row %d\n", dx_active() ? "directdraw" : "gdi",
-                 video.fullscreen ? "fullscreen" : "windowed",
-                 dx_active() ? video.converter_row : -1);
+    int32_t w, h;
+    v_outputsize(&w, &h);
+    int32_t scale = v_scale100(v_fitrect(w, h, video.width, video.height), video.width);
+    std::fprintf(stderr, "video: %s %s, converter row %d, scale %d.%02d\n",
+                 dx_active() ? "directdraw" : "gdi", video.fullscreen ? "fullscreen" : "windowed",
+                 dx_active() ? video.converter_row : -1, scale / 100, scale % 100);
     std::fflush(stderr);
 }
 
@@ -80,6 +84,18 @@ void v_present(uint8_t *buffer) {
         v_putbuffer(buffer); // on failure it leaves the lock first
     }
     LeaveCriticalSection(&s_video_lock);
+}
+
+void v_outputsize(int32_t *width, int32_t *height) {
+    if (dx_active() && video.fullscreen) {
+        *width = video.width;
+        *height = video.height;
+        return;
+    }
+    RECT client = {0, 0, 0, 0};
+    if (s_window) GetClientRect(s_window, &client);
+    *width = client.right;
+    *height = client.bottom;
 }
 
 void v_closescreen() {

@@ -18,3 +18,7 @@ bool dx_active();
 void dx_flip(uint8_t *buffer); // lock held; a frame that cannot be shown is dropped
 void dx_blit(uint8_t *buffer); // lock held; likewise
 void dx_release();             // lock held
+
+// The size of the output the frame is fitted into: the client area, or the frame's own size
+// while DirectDraw's full-screen display mode shows it one to one.
+void v_outputsize(int32_t *width, int32_t *height);

@@ -149,18 +149,48 @@ class Run:
         self.display.save(path)
         return path
 
-    # Reading the frame back from the screen, in frame pixels.
+    # Reading the frame back from the screen, in frame pixels: the centre of the pixel's square
+    # in the frame's place in the window.
+    def to_window(self, x, y):
+        rx, ry, rw, rh = frame_place(self.window[3], self.window[4])
+        return rx + (2 * x + 1) * rw // 700, ry + (2 * y + 1) * rh // 500
+
     def frame_pixel(self, shot, x, y):
-        wid, wx, wy, ww, wh = self.window
-        return shot.pixel(wx + x * ww // 350, wy + y * wh // 250)
+        wx, wy = self.window[1:3]
+        px, py = self.to_window(x, y)
+        return shot.pixel(wx + px, wy + py)
 
     def region(self, shot, x0, y0, x1, y1):
         return {self.frame_pixel(shot, x, y) for y in range(y0, y1) for x in range(x0, x1)}
 
     def click(self, name_or_point):
+        """A click on a frame point (or a named button), where the window shows it."""
         x, y = BUTTONS.get(name_or_point, name_or_point) if isinstance(name_or_point, str) \
             else name_or_point
+        self.display.click(self.window[0], *self.to_window(x, y))
+
+    def click_window(self, x, y):
+        """A click on a window point, wherever the frame is."""
         self.display.click(self.window[0], x, y)
+
+
+# The frame's place (x, y, width, height) in a window or screen of each size the tests use: the
+# largest scale that fits, centred; a whole scale when it comes within 90%.
+FRAME_PLACES = {
+    (350, 250): (0, 0, 350, 250),
+    (700, 500): (0, 0, 700, 500),
+    (1050, 750): (0, 0, 1050, 750),
+    (800, 600): (0, 14, 800, 571),
+    (1280, 720): (136, 0, 1008, 720),
+    (1024, 768): (0, 18, 1024, 731),
+    (900, 500): (100, 0, 700, 500),
+}
+
+
+def frame_place(width, height):
+    check((width, height) in FRAME_PLACES, "no frame place known for a %dx%d window" %
+          (width, height))
+    return FRAME_PLACES[(width, height)]
 
 
 def ring_point(angle, radius=100):
@@ -511,6 +541,65 @@ def case_signals(args, out):
             display.close()
 
 
+def border_black(run, shot):
+    """Every sampled screen pixel around the frame's place in the window is black."""
+    wid, wx, wy, ww, wh = run.window
+    rx, ry, rw, rh = frame_place(ww, wh)
+    points = [(x, y) for x in range(0, ww, 7) for y in range(0, wh, 7)
+              if not (rx <= x < rx + rw and ry <= y < ry + rh)]
+    check(points, "no border around the frame in a %dx%d window" % (ww, wh))
+    bad = [(x, y) for x, y in points if shot.pixel(wx + x, wy + y) != (0, 0, 0)]
+    check(not bad, "border pixels not black, e.g. %r" % bad[:3])
+
+
+def ring_clicks(run, pal, start):
+    """Three clicks on the ring at the frame's scaled positions, each picking the segment under
+    it; returns the song then playing."""
+    current = start
+    for step in (4, 1, 3):
+        run.click(ring_point(step * SEGMENT))
+        current = (current + step) % 13
+        view = wait_view(run, pal, song_shown(current), 3, "song %d after a ring click" % current)
+        check(view.segment_at(0) == current, "dial top %r" % view.segment_at(0))
+    return current
+
+
+def case_fullscreen(args, out):
+    """Full screen on 16:9 and 4:3 screens without a 350 x 250 display mode: the frame at the
+    largest scale that fits, centred, black around it; ring clicks at the scaled positions pick
+    their songs; a click on the border (where the unscaled frame would have a button or the
+    ring) does nothing; Escape ends it with code 0."""
+    # screen, a border point that is the greetings button or the ring in unscaled frame pixels
+    cases = [((1280, 720), (122, 123)), ((1024, 768), (120, 10))]
+    for (sw, sh), border in cases:
+        display = Display(sw, sh, depth=24)
+        run = Run(args, args.disk, display, out, "fullscreen%d" % sw, options=["-fullscreen", "-v"])
+        try:
+            pal = Palettes(-1)
+            wid, x, y, w, h = run.wait_window()
+            check((x, y, w, h) == (0, 0, sw, sh), "full-screen window at %r" % ((x, y, w, h),))
+            view = wait_view(run, pal, song_shown(0), 5, "song 0")
+            check(view.background_corners(), "background corners on %dx%d" % (sw, sh))
+            check(view.segment_at(0) == 0, "dial at rest: %r" % view.segment_at(0))
+            border_black(run, view.shot)
+            rw = frame_place(sw, sh)[2]
+            line = "video: gdi fullscreen, converter row -1, scale %.2f" % (rw / 350)
+            check(line in run.stderr(), "stderr %r lacks %r" % (run.stderr(), line))
+            run.save("start")
+            current = ring_clicks(run, pal, 0)
+            run.click_window(*border)
+            time.sleep(0.5)
+            view = View(run, pal)
+            check(view.panel() == ("song", current) and view.segment_at(0) == current,
+                  "a click on the border changed the panel to %r" % (view.panel(),))
+            run.save("clicked")
+            display.key(wid, "Escape")
+            check(run.wait_exit(5) == 0, "exit code on %dx%d" % (sw, sh))
+        finally:
+            run.finish()
+            display.close()
+
+
 def case_wrong_size(args, out):
     """A picture of another size than the program draws it at: a box naming the picture and the
     size expected, no window, exit code 0."""
@@ -534,6 +623,7 @@ def case_wrong_size(args, out):
 
 
 CASES = {
+    "fullscreen": case_fullscreen,
     "window": case_window,
     "orders": case_orders,
     "hidden": case_hidden,
