@@ -31,3 +31,11 @@ bool v_clickpoint(int32_t out_w, int32_t out_h, int32_t out_x, int32_t out_y, in
 
 // The fitting scale of `rect` for a frame frame_w wide, in hundredths (288 for 2.88 times).
 int32_t v_scale100(const VideoRect &rect, int32_t frame_w);
+
+// The window's scale asked for by "-zoom N" (or "/zoom N"): N from 1 to V_MAXZOOM; 1 without the
+// option or without a number after it, V_MAXZOOM for a larger number.
+constexpr int32_t V_MAXZOOM = 8;
+int32_t v_zoomoption();
+// The zoom for a window in an area of avail_w x avail_h: v_zoomoption, made smaller while the
+// video layer's frame at that zoom would not fit; at least 1.
+int32_t v_windowzoom(int32_t avail_w, int32_t avail_h);

@@ -33,11 +33,20 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         s_panic("WinMain: RegisterClass failed");
 
-    // Windowed: a client area of exactly width x height at the default position. Full screen:
-    // a borderless window over the whole screen at (0, 0), also without a window manager.
+    // Windowed: a client area of width x height times the zoom at the default position, which
+    // the user may resize. Full screen: a borderless window over the whole screen at (0, 0),
+    // also without a window manager.
     uint32_t flags = SDL_WINDOW_SHOWN;
     SDL_Rect place{SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height};
-    if (video.fullscreen) {
+    if (!video.fullscreen) {
+        SDL_Rect usable;
+        int32_t zoom = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                           ? v_windowzoom(usable.w, usable.h)
+                           : v_zoomoption();
+        place.w = width * zoom;
+        place.h = height * zoom;
+        flags |= SDL_WINDOW_RESIZABLE;
+    } else {
         SDL_ShowCursor(SDL_DISABLE);
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
         if (SDL_GetDisplayBounds(0, &place) != 0) place = SDL_Rect{0, 0, width, height};

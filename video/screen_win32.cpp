@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr DWORD WINDOWED_STYLE = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
+// A captioned window with a close box that the user may resize and maximise.
+constexpr DWORD WINDOWED_STYLE =
+    WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 // "-v": one line naming the presentation path, the converter row and the frame's scale.
 void describe() {
@@ -52,7 +54,12 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
         x = y = 0;
         style = WS_POPUP;
     } else {
-        rect = {0, 0, width, height};
+        // The frame times the zoom, as large as the work area allows.
+        RECT work;
+        int32_t zoom = SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)
+                           ? v_windowzoom(work.right - work.left, work.bottom - work.top)
+                           : v_zoomoption();
+        rect = {0, 0, width * zoom, height * zoom};
         AdjustWindowRect(&rect, WINDOWED_STYLE, FALSE);
         x = y = CW_USEDEFAULT;
         style = WINDOWED_STYLE;

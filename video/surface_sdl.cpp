@@ -1,17 +1,21 @@
 // The surface path: each frame is converted straight into the window's own surface by the row
 // converter matching the surface's pixel format, then shown. Full screen asks for a display mode
-// of the frame buffer's size and depth first.
+// of the frame buffer's size and depth first. A window of another size (zoomed or resized) shows
+// the frame at its place from v_fitrect: converted at its own size, scaled nearest-neighbour, black
+// around it.
 #include "memory/heap.h"
 #include "system/panic.h"
 #include "system/system_sdl.h"
+#include "video/scale.h"
 #include "video/video.h"
 #include "video/video_sdl.h"
 
 namespace {
 
 bool active = false;
-bool mode_set = false;     // a display mode of the frame buffer's own size is in force
-bool owns_buffers = false; // v_buffers hold this path's frame buffers
+bool mode_set = false;         // a display mode of the frame buffer's own size is in force
+bool owns_buffers = false;     // v_buffers hold this path's frame buffers
+SDL_Surface *scaled = nullptr; // the frame in the window's format, when shown scaled
 
 // Full screen: the display mode width x height at the frame buffer's depth, if the display has it.
 bool set_mode() {
@@ -35,6 +39,16 @@ bool same_format(const SDL_PixelFormat *f) {
     const PixelFormat &s = video.screen_format;
     return f->BitsPerPixel == s.bpp && f->Rmask == s.red_mask && f->Gmask == s.green_mask &&
            f->Bmask == s.blue_mask && f->Amask == s.alpha_mask;
+}
+
+// A surface of the frame's size in the window surface's format, for frames shown scaled.
+SDL_Surface *staging(uint32_t format) {
+    if (scaled && scaled->format->format == format) return scaled;
+    if (scaled) SDL_FreeSurface(scaled);
+    scaled = SDL_CreateRGBSurfaceWithFormat(0, video.width, video.height,
+                                            int(SDL_BITSPERPIXEL(format)), format);
+    if (scaled) SDL_SetSurfaceBlendMode(scaled, SDL_BLENDMODE_NONE);
+    return scaled;
 }
 
 bool fail() {
@@ -91,16 +105,35 @@ bool dx_active() {
 void dx_present(uint8_t *buffer) {
     // The surface is fetched again each frame: SDL replaces it when the window changes.
     SDL_Surface *surface = SDL_GetWindowSurface(s_window);
-    if (!surface || !same_format(surface->format) || surface->w < video.width) return;
-    int32_t rows = surface->h < video.height ? surface->h : video.height;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    video.convert(buffer, static_cast<uint8_t *>(surface->pixels), video.pitch, surface->pitch,
-                  rows);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!surface || !same_format(surface->format)) return;
+    VideoRect r = v_fitrect(surface->w, surface->h, video.width, video.height), borders[4];
+    if (r.w <= 0) return;
+    for (int32_t i = 0, n = v_borders(surface->w, surface->h, r, borders); i < n; i++) {
+        SDL_Rect b{borders[i].x, borders[i].y, borders[i].w, borders[i].h};
+        SDL_FillRect(surface, &b, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    if (r.w == video.width && r.h == video.height) {
+        // One to one: straight into the window's surface at the frame's place.
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        uint8_t *place = static_cast<uint8_t *>(surface->pixels) + r.y * surface->pitch +
+                         r.x * surface->format->BytesPerPixel;
+        video.convert(buffer, place, video.pitch, surface->pitch, video.height);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        // Scaled: converted at the frame's own size, then scaled nearest-neighbour into place.
+        SDL_Surface *frame = staging(surface->format->format);
+        if (!frame) return;
+        video.convert(buffer, static_cast<uint8_t *>(frame->pixels), video.pitch, frame->pitch,
+                      video.height);
+        SDL_Rect place{r.x, r.y, r.w, r.h};
+        SDL_BlitScaled(frame, nullptr, surface, &place);
+    }
     SDL_UpdateWindowSurface(s_window);
 }
 
 void dx_release() {
+    if (scaled) SDL_FreeSurface(scaled);
+    scaled = nullptr;
     if (owns_buffers) video.v_buffers[0] = video.v_buffers[1] = nullptr;
     owns_buffers = false;
     active = false;

@@ -573,6 +573,7 @@ def case_fullscreen(args, out):
     cases = [((1280, 720), (122, 123)), ((1024, 768), (120, 10))]
     for (sw, sh), border in cases:
         display = Display(sw, sh, depth=24)
+        display.grey_root()
         run = Run(args, args.disk, display, out, "fullscreen%d" % sw, options=["-fullscreen", "-v"])
         try:
             pal = Palettes(-1)
@@ -622,7 +623,64 @@ def case_wrong_size(args, out):
         display.close()
 
 
+def resize(run, width, height):
+    """Resizes the window as a user dragging its edge would, and waits until it has that size."""
+    run.display.run("xdotool", "windowsize", str(run.window[0]), str(width), str(height))
+    end = time.time() + 5 * SLOW
+    while time.time() < end:
+        found = run.display.windows().get(run.title)
+        if found and found[3:] == (width, height):
+            run.window = found
+            time.sleep(0.3)  # a frame or two at the new size
+            return
+        time.sleep(0.05)
+    raise Failure("the window did not become %dx%d: %r" % (width, height,
+                                                             run.display.windows().get(run.title)))
+
+
+def case_resize(args, out):
+    """A window opened twice the size with -zoom 2, then resized by the user to 350 x 250 and to
+    a wider shape: the frame keeps its shape, black beside it, and ring clicks map the same at
+    every size; a click beside the frame does nothing."""
+    display = Display(1280, 720, depth=24)
+    display.grey_root()
+    run = Run(args, args.disk, display, out, "resize", options=["-zoom", "2", "-v"])
+    try:
+        pal = Palettes(0)
+        wid, x, y, w, h = run.wait_window()
+        check((w, h) == (700, 500), "-zoom 2 window is %dx%d" % (w, h))
+        line = "video: surface windowed, converter row 0, scale 2.00"
+        check(line in run.stderr(), "stderr %r lacks %r" % (run.stderr(), line))
+        view = wait_view(run, pal, song_shown(0), 5, "song 0")
+        check(view.background_corners(), "background corners at 700x500")
+        current = ring_clicks(run, pal, 0)
+        run.save("zoom2")
+
+        resize(run, 350, 250)
+        view = wait_view(run, pal, song_shown(current), 3, "song %d at 350x250" % current)
+        check(view.background_corners(), "background corners at 350x250")
+        run.click(ring_point(2 * SEGMENT))
+        current = (current + 2) % 13
+        wait_view(run, pal, song_shown(current), 3, "song %d after a click at 350x250" % current)
+
+        resize(run, 900, 500)
+        view = wait_view(run, pal, lambda v: v.panel() == ("song", current) and
+                         v.background_corners(), 3, "the frame at its place in 900x500")
+        border_black(run, view.shot)
+        current = ring_clicks(run, pal, current)
+        run.click_window(95, 100)  # beside the frame: unscaled, that is on the ring
+        time.sleep(0.5)
+        check(View(run, pal).panel() == ("song", current), "a click beside the frame acted")
+        run.save("wide")
+        display.key(wid, "Escape")
+        check(run.wait_exit(5) == 0, "exit code")
+    finally:
+        run.finish()
+        display.close()
+
+
 CASES = {
+    "resize": case_resize,
     "fullscreen": case_fullscreen,
     "window": case_window,
     "orders": case_orders,

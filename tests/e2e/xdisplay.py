@@ -35,6 +35,10 @@ class Display:
             time.sleep(0.05)
 
     def close(self):
+        if getattr(self, "root_client", None):
+            x, dpy = self.root_client
+            x.XCloseDisplay(dpy)
+            self.root_client = None
         self.server.terminate()
         self.server.wait()
 
@@ -87,6 +91,27 @@ class Display:
 
     def keyup(self, *keys):
         self.run("xdotool", "keyup", *keys)
+
+    def grey_root(self):
+        """Paints the root window grey, so that a part of a window the program leaves unpainted
+        is not mistaken for black."""
+        x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+        x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x.XOpenDisplay(self.name.encode())
+        if not dpy:
+            raise RuntimeError("cannot open display " + self.name)
+        root = x.XDefaultRootWindow(dpy)
+        x.XSetWindowBackground(dpy, root, 0x808080)
+        x.XClearWindow(dpy, root)
+        x.XFlush(dpy)
+        # Kept open: the server resets the root window when its last client leaves.
+        self.root_client = (x, dpy)
 
     def close_window(self, window):
         """What a window manager's close box does: WM_DELETE_WINDOW through WM_PROTOCOLS."""

@@ -1,9 +1,12 @@
 // The frame's place in outputs of many sizes, and clicks mapped back into frame pixels.
+#include "system/system.h"
 #include "video/scale.h"
+#include "video/video.h"
 
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -134,6 +137,54 @@ TEST(Borders, CoverWhatTheFrameLeavesOnce) {
         for (size_t p = 0; p < covered.size(); p++)
             ASSERT_EQ(covered[p], 1) << ow << "x" << oh << " pixel " << p;
     }
+}
+
+TEST(ZoomOption, NumberAfterTheWord) {
+    struct Case {
+        const char *cmdline;
+        int32_t zoom;
+    };
+    const Case cases[] = {
+        {"", 1},          {"-zoom 3", 3},      {"-v /zoom 2 -fullscreen", 2},
+        {"-zoom=4", 4},   {"-zoom5", 5},       {"-zoom   8", 8},
+        {"-zoom 9", 8},   {"-zoom 123456", 8}, {"-zoom 0", 1},
+        {"-zoom", 1},     {"-zoom x2", 1},     {"zoom 3", 1}, // not an option without its lead
+        {"-windowed", 1},
+    };
+    char *saved = s_cmdline;
+    for (const Case &c : cases) {
+        std::string text = c.cmdline;
+        s_cmdline = text.data();
+        EXPECT_EQ(v_zoomoption(), c.zoom) << c.cmdline;
+    }
+    s_cmdline = nullptr;
+    EXPECT_EQ(v_zoomoption(), 1);
+    s_cmdline = saved;
+}
+
+TEST(ZoomOption, MadeSmallerUntilTheWindowFits) {
+    struct Case {
+        const char *cmdline;
+        int32_t avail_w, avail_h, zoom;
+    };
+    const Case cases[] = {
+        {"-zoom 4", 1920, 1080, 4}, {"-zoom 5", 1920, 1080, 4}, {"-zoom 8", 3840, 2160, 8},
+        {"-zoom 3", 1024, 768, 2},  {"-zoom 2", 700, 500, 2},   {"-zoom 2", 699, 500, 1},
+        {"-zoom 3", 100, 100, 1},   {"", 3840, 2160, 1},
+    };
+    char *saved = s_cmdline;
+    const int32_t w = video.width, h = video.height;
+    video.width = W;
+    video.height = H;
+    for (const Case &c : cases) {
+        std::string text = c.cmdline;
+        s_cmdline = text.data();
+        EXPECT_EQ(v_windowzoom(c.avail_w, c.avail_h), c.zoom)
+            << c.cmdline << " in " << c.avail_w << "x" << c.avail_h;
+    }
+    video.width = w;
+    video.height = h;
+    s_cmdline = saved;
 }
 
 } // namespace
