@@ -7,3 +7,7 @@ char *s_cmdline = nullptr;
 std::atomic<uint8_t> KeyState[256];
 std::atomic<uint8_t> KeyPressed[256];
 MouseClickState MouseClick;
+
+void s_release_keys() {
+    for (std::atomic<uint8_t> &key : KeyState) key = 0;
+}

@@ -1,4 +1,5 @@
-// SDL keys to Windows virtual-key codes, the index of KeyState.
+// SDL keys to Windows virtual-key codes, the index of KeyState, and key events into KeyState.
+#include "system/system.h"
 #include "system/system_sdl.h"
 
 namespace {
@@ -32,4 +33,17 @@ uint8_t s_vkey(SDL_Keycode key) {
     for (const KeyCode &k : keys)
         if (k.key == key) return k.vkey;
     return 0;
+}
+
+void s_key(const SDL_KeyboardEvent &event) {
+    uint8_t vk = s_vkey(event.keysym.sym);
+    if (!vk) return;
+    if (event.type == SDL_KEYUP) {
+        // Also with Alt held: a key released after Alt went down must not stay down.
+        KeyState[vk] = 0;
+        return;
+    }
+    if (event.keysym.mod & KMOD_ALT) return;
+    KeyState[vk] = 1;
+    KeyPressed[vk] = 1;
 }

@@ -9,16 +9,6 @@
 
 namespace {
 
-void key(const SDL_KeyboardEvent &e, uint8_t down) {
-    // Keys with Alt held, Alt itself and F10 are system keys: not recorded.
-    SDL_Keycode k = e.keysym.sym;
-    if ((e.keysym.mod & KMOD_ALT) || k == SDLK_LALT || k == SDLK_RALT || k == SDLK_F10) return;
-    if (uint8_t vk = s_vkey(k)) {
-        KeyState[vk] = down;
-        if (down) KeyPressed[vk] = 1;
-    }
-}
-
 void press(const SDL_MouseButtonEvent &e) {
     // Every press of the left button, the second of a double click too (no double-click
     // messages are asked for); other buttons record nothing.
@@ -68,10 +58,10 @@ int32_t s_pump() {
                    (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
             s_destroy();
             return 0;
-        } else if (e.type == SDL_KEYDOWN) {
-            key(e.key, 1);
-        } else if (e.type == SDL_KEYUP) {
-            key(e.key, 0);
+        } else if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+            s_key(e.key);
+        } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            s_release_keys();
         } else if (e.type == SDL_MOUSEBUTTONDOWN) {
             press(e.button);
         }

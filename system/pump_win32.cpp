@@ -31,6 +31,15 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         KeyPressed[wparam & 0xFF] = 1;
         return 0;
     case WM_KEYUP: KeyState[wparam & 0xFF] = 0; return 0;
+    case WM_SYSKEYUP:
+        // A key released while Alt is held comes as a system key: it is up all the same. The
+        // default procedure still sees it (menus, Alt+F4).
+        KeyState[wparam & 0xFF] = 0;
+        return DefWindowProcA(window, message, wparam, lparam);
+    case WM_KILLFOCUS:
+        // The releases that follow go to another window.
+        s_release_keys();
+        return DefWindowProcA(window, message, wparam, lparam);
     case WM_LBUTTONDOWN: {
         // Client pixels to frame pixels through the frame's place in the client area; a press
         // on the black border around it is nothing. The position first, then the flag: the

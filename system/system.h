@@ -24,6 +24,9 @@ struct MouseClickState {
     std::atomic<int32_t> pending; // 1 from the press until the frame loop takes it
 };
 extern MouseClickState MouseClick;
+// Main thread: every key up, as when the window loses the keyboard focus (the releases that
+// follow go to another window).
+void s_release_keys();
 
 // 1 if "-name" or "/name" stands anywhere in s_cmdline (a plain substring test).
 int32_t s_option(const char *name);

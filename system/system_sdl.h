@@ -23,6 +23,9 @@ void s_post(uint32_t type);
 
 // Maps an SDL key to its Windows virtual-key code; 0 for keys the program does not know.
 uint8_t s_vkey(SDL_Keycode key);
+// A key event into KeyState and KeyPressed: every release applies; a press with Alt held, Alt
+// itself and F10 are system keys and are not recorded.
+void s_key(const SDL_KeyboardEvent &event);
 
 // The frame thread: started by v_openscreen; stopped cooperatively (asks, wakes a wait in
 // v_present, then waits until the thread has returned or is parked after a fatal error).

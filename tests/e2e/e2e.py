@@ -679,6 +679,40 @@ def case_resize(args, out):
         display.close()
 
 
+def case_alt_release(args, out):
+    """Shift pressed, then Alt, Shift released before Alt: Shift is up, so Control alone
+    afterwards does not start hidden track 2."""
+    display = Display(depth=24)
+    run = Run(args, args.disk, display, out, "alt_release")
+    try:
+        pal = Palettes(0)
+        wid = run.wait_window()[0]
+        wait_view(run, pal, song_shown(0), 5, "song 0")
+        display.run("xdotool", "mousemove", "--window", str(wid), "200", "5")
+        display.keydown("Shift_L")
+        time.sleep(0.2)
+        display.keydown("Alt_L")
+        time.sleep(0.2)
+        display.keyup("Shift_L")
+        time.sleep(0.2)
+        display.keyup("Alt_L")
+        time.sleep(0.2)
+        display.keydown("Control_L")
+        time.sleep(0.3)
+        display.keyup("Control_L")
+        end = time.time() + 1.5 * SLOW
+        while time.time() < end:
+            view = View(run, pal)
+            check(view.panel() == ("song", 0), "the panel shows %r after Control alone"
+                  % (view.panel(),))
+            time.sleep(0.1)
+        display.key(wid, "Escape")
+        check(run.wait_exit(5) == 0, "exit code")
+    finally:
+        run.finish()
+        display.close()
+
+
 CASES = {
     "resize": case_resize,
     "fullscreen": case_fullscreen,
@@ -691,6 +725,7 @@ CASES = {
     "display_lost": case_display_lost,
     "signals": case_signals,
     "wrong_size": case_wrong_size,
+    "alt_release": case_alt_release,
 }
 
 
