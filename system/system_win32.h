@@ -26,3 +26,5 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // messages sent to the main thread meanwhile, until the thread has returned or parked).
 void s_start_frame_thread(int (*body)(void *));
 void s_stop_frame_thread();
+// Frame thread: sleeps `ms` milliseconds, or less when the main thread asks it to stop.
+void s_frame_sleep(uint32_t ms);

@@ -70,3 +70,7 @@ void s_park_frame_thread() {
     SetEvent(done_event);
     for (;;) Sleep(INFINITE);
 }
+
+void s_frame_sleep(uint32_t ms) {
+    if (stop_event) WaitForSingleObject(stop_event, ms);
+}

@@ -1,7 +1,9 @@
 // v_present: the frame thread hands its frame to the main thread under the video lock and
-// waits until it has been shown (or the thread is asked to stop, or the video is gone).
+// waits until it has been shown (or the thread is asked to stop, or the video is gone), then
+// until the display's next refresh.
 #include "system/system.h"
 #include "system/system_sdl.h"
+#include "video/pace.h"
 #include "video/video.h"
 #include "video/video_sdl.h"
 
@@ -21,7 +23,12 @@ void v_present(uint8_t *buffer) {
     request = buffer;
     s_post(s_event_present);
     shown.wait(hold, [] { return !request || s_stopping() || !video.v_buffers[0]; });
+    const bool was_shown = !request;
     request = nullptr;
+    if (!was_shown) return;
+    // Paced: asleep until the display's next refresh; a stop request or the video's end wakes it.
+    shown.wait_until(hold, v_nextframe(v_clock::now()),
+                     [] { return s_stopping() || !video.v_buffers[0]; });
 }
 
 void v_serve() {

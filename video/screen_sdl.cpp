@@ -4,6 +4,7 @@
 #include "system/panic.h"
 #include "system/system.h"
 #include "system/system_sdl.h"
+#include "video/pace.h"
 #include "video/scale.h"
 #include "video/video.h"
 #include "video/video_sdl.h"
@@ -56,6 +57,11 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     SDL_StopTextInput(); // keys only: no input method between the keyboard and the key state
 
     if (s_option("gdi") || !v_initbuffer_dx()) v_initbuffer();
+    // Neither path's presentation waits for the display (SDL's software renderer does not):
+    // frames are paced by the display's refresh rate.
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(s_window);
+    v_setpace(SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0, false);
     describe();
 
     s_timer_begin();
@@ -63,6 +69,7 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
 }
 
 void v_closescreen() {
+    v_reportframes();
     s_saver_on();
     {
         std::lock_guard hold(v_lock);

@@ -4,6 +4,7 @@
 #include "system/panic.h"
 #include "system/system.h"
 #include "system/system_win32.h"
+#include "video/pace.h"
 #include "video/scale.h"
 #include "video/video.h"
 #include "video/video_win32.h"
@@ -73,6 +74,12 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     ShowWindow(s_window, s_show);
 
     if (s_option("gdi") || !v_initbuffer_dx()) v_initbuffer();
+    // DirectDraw's full-screen flip waits for the display; every other path is paced by the
+    // display's refresh rate (0 and 1 stand for the hardware's default: unknown).
+    HDC screen = GetDC(nullptr);
+    int hz = screen ? GetDeviceCaps(screen, VREFRESH) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
+    v_setpace(hz > 1 ? hz : 0, dx_active() && video.fullscreen);
     describe();
 
     s_timer_begin();
@@ -91,6 +98,10 @@ void v_present(uint8_t *buffer) {
         v_putbuffer(buffer); // on failure it leaves the lock first
     }
     LeaveCriticalSection(&s_video_lock);
+    // Paced: asleep until the display's next refresh, or until a stop request.
+    v_clock::time_point now = v_clock::now(), until = v_nextframe(now);
+    if (until > now)
+        s_frame_sleep(uint32_t(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));
 }
 
 void v_outputsize(int32_t *width, int32_t *height) {
@@ -106,6 +117,7 @@ void v_outputsize(int32_t *width, int32_t *height) {
 }
 
 void v_closescreen() {
+    v_reportframes();
     s_saver_on();
     EnterCriticalSection(&s_video_lock);
     if (dx_active())

@@ -13,6 +13,7 @@ clock's digits.
 import argparse
 import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -713,7 +714,40 @@ def case_alt_release(args, out):
         display.close()
 
 
+def frame_rate(run):
+    """Frames shown per second from the -v line the program writes at its end."""
+    m = re.search(r"video: (\d+) frames in ([\d.]+) s, ([\d.]+) per second, (.*)", run.stderr())
+    check(m is not None, "no frame count in stderr %r" % run.stderr())
+    return float(m.group(3)), m.group(4)
+
+
+def case_pace(args, out):
+    """Frames are paced by the display's refresh (60 Hz under Xvfb): 55 to 65 shown per second
+    while playing; -nopace lets the loop run as fast as presentation allows."""
+    for options, paced in ((["-v"], True), (["-v", "-nopace"], False)):
+        display = Display(depth=24)
+        run = Run(args, args.disk, display, out, "pace", options=options)
+        try:
+            pal = Palettes(0)
+            wid = run.wait_window()[0]
+            wait_view(run, pal, song_shown(0), 5, "song 0")
+            time.sleep(4)
+            display.key(wid, "Escape")
+            check(run.wait_exit(5) == 0, "exit code with %s" % options)
+            rate, how = frame_rate(run)
+            if paced:
+                check(55 <= rate <= 65 and how == "paced at 60 Hz",
+                      "%.1f frames per second, %s" % (rate, how))
+            else:
+                check(rate > 65 and how == "not paced", "-nopace: %.1f frames per second, %s" %
+                      (rate, how))
+        finally:
+            run.finish()
+            display.close()
+
+
 CASES = {
+    "pace": case_pace,
     "resize": case_resize,
     "fullscreen": case_fullscreen,
     "window": case_window,

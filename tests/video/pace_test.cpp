@@ -1,0 +1,66 @@
+// Frame pacing: the next tick of the display's refresh after each frame, and "-nopace".
+#include "system/system.h"
+#include "video/pace.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+v_clock::time_point at(int64_t ms) {
+    return v_clock::time_point(milliseconds(ms));
+}
+
+struct CmdLine {
+    std::string text;
+    char *saved;
+    explicit CmdLine(const char *t) : text(t), saved(s_cmdline) { s_cmdline = text.data(); }
+    ~CmdLine() { s_cmdline = saved; }
+};
+
+TEST(Pace, WaitsForTheNextTickOnAGridFromTheFirstFrame) {
+    CmdLine cmd("-v");
+    v_setpace(50, false); // 20 ms
+    EXPECT_EQ(v_pacehz(), 50);
+    struct Step {
+        int64_t now, until;
+    };
+    const Step steps[] = {
+        {1000, 1020},                             // the first frame starts the grid
+        {1020, 1040},                             // on a tick: the next one
+        {1021, 1040}, {1039, 1040}, {1075, 1080}, // late: the next tick, the grid unmoved
+        {1200, 1220}, {1219, 1220},
+    };
+    for (const Step &s : steps) EXPECT_EQ(v_nextframe(at(s.now)), at(s.until)) << s.now;
+}
+
+TEST(Pace, UnknownRateIsSixtyHertz) {
+    CmdLine cmd("");
+    for (int32_t hz : {0, -1}) {
+        v_setpace(hz, false);
+        EXPECT_EQ(v_pacehz(), V_DEFAULT_HZ);
+        v_nextframe(at(0));
+        auto wait = v_nextframe(at(1)) - at(1);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(wait).count(), 15666);
+    }
+}
+
+TEST(Pace, NoWaitWithNoPaceOrWhenTheDisplayWaits) {
+    {
+        CmdLine cmd("-v -nopace");
+        v_setpace(60, false);
+        EXPECT_EQ(v_pacehz(), 0);
+        for (int64_t t : {5, 6, 100}) EXPECT_EQ(v_nextframe(at(t)), at(t));
+    }
+    {
+        CmdLine cmd("");
+        v_setpace(60, true);
+        EXPECT_EQ(v_pacehz(), 0);
+        for (int64_t t : {5, 6, 100}) EXPECT_EQ(v_nextframe(at(t)), at(t));
+    }
+}
+
+} // namespace

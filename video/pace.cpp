@@ -1,0 +1,61 @@
+// Frame pacing and the frame count: the next tick of the display's refresh after each frame.
+#include "video/pace.h"
+#include "system/system.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+bool pacing = false;        // tick waits are made
+bool display_paced = false; // presentation itself waits for the display
+v_clock::duration period{};
+// Written by the frame thread, read by whichever thread reports: the count and the times of the
+// first and the latest frame shown, in clock ticks.
+std::atomic<int64_t> frames{0};
+std::atomic<v_clock::rep> first{0}, last{0};
+std::atomic<bool> reported{false};
+
+} // namespace
+
+void v_setpace(int32_t hz, bool display_waits) {
+    if (hz <= 0) hz = V_DEFAULT_HZ;
+    display_paced = display_waits;
+    pacing = !display_waits && !s_option("nopace");
+    period =
+        std::chrono::duration_cast<v_clock::duration>(std::chrono::nanoseconds(1000000000) / hz);
+    frames = 0;
+    reported = false;
+}
+
+v_clock::time_point v_nextframe(v_clock::time_point now) {
+    if (frames == 0) first = now.time_since_epoch().count();
+    last = now.time_since_epoch().count();
+    frames++;
+    if (!pacing || period.count() <= 0) return now;
+    // Ticks at first + k * period; a frame late by more than a period waits for the next tick
+    // and the grid stays where it was.
+    v_clock::time_point start{v_clock::duration(first.load())};
+    return start + ((now - start) / period + 1) * period;
+}
+
+int32_t v_pacehz() {
+    if (!pacing || period.count() <= 0) return 0;
+    return int32_t((std::chrono::nanoseconds(1000000000) + period / 2) / period);
+}
+
+void v_reportframes() {
+    if (!s_option("v") || frames == 0 || reported.exchange(true)) return;
+    const int64_t n = frames;
+    const double seconds = std::chrono::duration<double>(v_clock::duration(last - first)).count();
+    const double rate = seconds > 0 ? double(n - 1) / seconds : 0.0;
+    char pace[48];
+    if (int32_t hz = v_pacehz())
+        std::snprintf(pace, sizeof pace, "paced at %d Hz", hz);
+    else
+        std::snprintf(pace, sizeof pace, "%s",
+                      display_paced ? "paced by the display" : "not paced");
+    std::fprintf(stderr, "video: %lld frames in %.2f s, %.1f per second, %s\n",
+                 static_cast<long long>(n), seconds, rate, pace);
+    std::fflush(stderr);
+}
