@@ -32,10 +32,11 @@ int32_t tri_ceil(uint32_t bits) {
 }
 
 fixed16_t tri_tofixed(double value) {
-    // value x 65536 is exact; lrint rounds in the default environment (nearest, ties to even).
-    // Out-of-range and non-finite values only occur for degenerate triangles, whose rows are
-    // empty or clipped; any 32-bit result is acceptable there.
-    return static_cast<fixed16_t>(static_cast<uint32_t>(std::lrint(value * 65536.0)));
+    // value x 65536 is exact; llrint rounds in the default environment (nearest, ties to even)
+    // to 64 bits, which are then cut to 32: values beyond +-32768 wrap on every platform (lrint
+    // would saturate where long has 32 bits). Out-of-range and non-finite values only occur for
+    // degenerate triangles, whose rows are empty or clipped; any 32-bit result is acceptable there.
+    return static_cast<fixed16_t>(static_cast<uint32_t>(std::llrint(value * 65536.0)));
 }
 
 namespace {

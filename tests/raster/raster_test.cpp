@@ -360,10 +360,24 @@ TEST(TriToFixed, RoundsToNearestTiesToEven) {
         fixed16_t expected;
     };
     const Case cases[] = {
-        {1.0, 65536},         {-1.0, -65536},       {0.5 * unit, 0},    {1.5 * unit, 2},
-        {2.5 * unit, 2},      {-0.5 * unit, 0},     {-1.5 * unit, -2},  {0.49 * unit, 0},
-        {0.51 * unit, 1},     {255.0 / 256, 65280}, {-88.25, -5783552}, {32767.0, 0x7FFF0000},
-        {32768.0, INT32_MIN}, // wraps modulo 2^32
+        {1.0, 65536},
+        {-1.0, -65536},
+        {0.5 * unit, 0},
+        {1.5 * unit, 2},
+        {2.5 * unit, 2},
+        {-0.5 * unit, 0},
+        {-1.5 * unit, -2},
+        {0.49 * unit, 0},
+        {0.51 * unit, 1},
+        {255.0 / 256, 65280},
+        {-88.25, -5783552},
+        {32767.0, 0x7FFF0000},
+        // Beyond +-32768 the value wraps modulo 2^32 (a 32-bit conversion would saturate).
+        {32768.0, INT32_MIN},
+        {40000.0, -1673527296},
+        {-40000.0, 1673527296},
+        {65536.5, 32768},
+        {-32768.75, 2147434496},
     };
     for (const Case &c : cases) EXPECT_EQ(tri_tofixed(c.value), c.expected) << c.value;
 }
