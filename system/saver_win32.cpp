@@ -5,8 +5,9 @@
 #include <windows.h>
 
 namespace {
-// Starts at 1: a shutdown before s_saver_off switches the saver on.
-int32_t saver_was_on = 1;
+// 1 or 0 once s_saver_off has looked; -1 (unknown) before, so a fatal error before that
+// leaves the saver as the user has it instead of switching it on.
+int32_t saver_was_on = -1;
 } // namespace
 
 void s_saver_off() {

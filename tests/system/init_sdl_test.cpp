@@ -46,4 +46,24 @@ TEST(SVkey, MapsSdlKeysToVirtualKeyCodes) {
     for (const KeyCase &k : keys) EXPECT_EQ(s_vkey(k.key), k.vkey) << SDL_GetKeyName(k.key);
 }
 
+// A shutdown before s_saver_off has looked (a fatal error during start-up) leaves the screen
+// saver as it was; after it, the saver is switched back on only if it was on.
+TEST(SSaver, RestoresOnlyWhatItFound) {
+    char program[] = "korvath";
+    char *argv[] = {program, nullptr};
+    s_windows_init(1, argv);
+    install_throwing_panic_handler();
+    SDL_DisableScreenSaver();
+    s_saver_on(); // s_saver_off never ran
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    s_saver_off(); // found off
+    s_saver_on();
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    SDL_EnableScreenSaver();
+    s_saver_off(); // found on: off while the program runs, on again after
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    s_saver_on();
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
 } // namespace
