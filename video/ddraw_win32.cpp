@@ -79,6 +79,15 @@ bool convert_into(IDirectDrawSurface *surface, RECT *area, uint8_t *buffer) {
     return dx_ok(surface->Unlock(desc.lpSurface));
 }
 
+// Surfaces are lost when another program takes the display (exclusive full screen left by
+// Alt+Tab, a locked workstation, a display mode change): their memory is gone until Restore.
+// The frame that met the loss is dropped; the next one is drawn into the restored surfaces.
+// Restoring the primary of a flipping chain restores its back buffer with it.
+void restore_lost() {
+    if (primary && primary->IsLost() == DDERR_SURFACELOST) primary->Restore();
+    if (back && back->IsLost() == DDERR_SURFACELOST) back->Restore();
+}
+
 } // namespace
 
 bool v_initbuffer_dx() {
@@ -140,8 +149,9 @@ bool dx_active() {
 }
 
 void dx_flip(uint8_t *buffer) {
-    if (!back || !convert_into(back, nullptr, buffer)) return;
-    primary->Flip(nullptr, DDFLIP_WAIT);
+    if (!back) return;
+    if (!convert_into(back, nullptr, buffer) || primary->Flip(nullptr, DDFLIP_WAIT) != DD_OK)
+        restore_lost();
 }
 
 void dx_blit(uint8_t *buffer) {
@@ -153,9 +163,10 @@ void dx_blit(uint8_t *buffer) {
     VideoRect r = v_fitrect(client.right, client.bottom, video.width, video.height);
     RECT target = {origin.x + r.x, origin.y + r.y, origin.x + r.x + r.w, origin.y + r.y + r.h};
     RECT source = {0, 0, video.width, video.height};
-    if (primary->IsLost() != DD_OK || back->IsLost() != DD_OK) return;
-    if (!convert_into(back, &source, buffer)) return;
-    primary->Blt(&target, back, &source, 0, nullptr);
+    if (primary->IsLost() != DD_OK || back->IsLost() != DD_OK ||
+        !convert_into(back, &source, buffer) ||
+        primary->Blt(&target, back, &source, 0, nullptr) != DD_OK)
+        restore_lost();
 }
 
 void dx_release() {
