@@ -28,33 +28,38 @@ WAVEHDR headers[BUFFERS];
 int16_t samples[BUFFERS][SND_BUFFER_FRAMES * 2];
 int16_t scratch[SND_BUFFER_FRAMES * 2];
 
-void fill(int16_t *out, int32_t frames) {
-    EnterCriticalSection(&lock);
-    snd_mix(out, frames);
-    LeaveCriticalSection(&lock);
-}
-
-// Refills and queues every buffer the device has given back.
+// Refills and queues every buffer the device has given back, while the output runs. Each one is
+// filled and queued under the lock, so snd_stop's reset never misses a buffer queued meanwhile;
+// stopped, the buffers stay given back and are filled on the next start.
 void feed_device() {
     for (WAVEHDR &header : headers) {
-        if (!(header.dwFlags & WHDR_DONE)) continue;
-        fill(reinterpret_cast<int16_t *>(header.lpData), SND_BUFFER_FRAMES);
-        header.dwFlags &= ~DWORD(WHDR_DONE);
-        waveOutWrite(wave, &header, sizeof header);
+        EnterCriticalSection(&lock);
+        if (running && (header.dwFlags & WHDR_DONE)) {
+            snd_mix(reinterpret_cast<int16_t *>(header.lpData), SND_BUFFER_FRAMES);
+            header.dwFlags &= ~DWORD(WHDR_DONE);
+            waveOutWrite(wave, &header, sizeof header);
+        }
+        LeaveCriticalSection(&lock);
     }
 }
 
-// Renders what real time asks for since the last start, in device-sized pieces.
+// Renders what real time asks for since the last start, in device-sized pieces. The start time
+// and the count are read and moved under the lock that snd_start resets them under, one piece at
+// a time, so a restart meanwhile begins a fresh count instead of rendering the time since the
+// previous start in one burst.
 void feed_silent() {
-    EnterCriticalSection(&lock);
-    bool on = running;
-    uint64_t due = on ? uint64_t(timeGetTime() - silent_base) * SND_RATE / 1000 : 0;
-    LeaveCriticalSection(&lock);
-    while (on && silent_done < due) {
+    for (;;) {
+        EnterCriticalSection(&lock);
+        uint64_t due = uint64_t(timeGetTime() - silent_base) * SND_RATE / 1000;
+        if (!running || silent_done >= due) {
+            LeaveCriticalSection(&lock);
+            return;
+        }
         uint64_t left = due - silent_done;
         int32_t frames = left < SND_BUFFER_FRAMES ? int32_t(left) : SND_BUFFER_FRAMES;
-        fill(scratch, frames);
+        snd_mix(scratch, frames);
         silent_done += uint64_t(frames);
+        LeaveCriticalSection(&lock);
     }
 }
 
@@ -146,6 +151,7 @@ void snd_start() {
         if (wave) waveOutRestart(wave);
     }
     LeaveCriticalSection(&lock);
+    SetEvent(wake); // the render thread fills the buffers the last stop gave back
 }
 
 void snd_stop() {
@@ -153,7 +159,13 @@ void snd_stop() {
     EnterCriticalSection(&lock);
     if (running) {
         running = false;
-        if (wave) waveOutPause(wave);
+        if (wave) {
+            // Paused, then reset: what is queued of the old music is dropped rather than
+            // played after the next start, and every buffer comes back to be filled anew.
+            waveOutPause(wave);
+            waveOutReset(wave);
+            for (WAVEHDR &header : headers) header.dwFlags |= WHDR_DONE;
+        }
     }
     LeaveCriticalSection(&lock);
 }
