@@ -13,5 +13,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_C_FLAGS_INIT "-msse2")
-set(CMAKE_CXX_FLAGS_INIT "-msse2") # the JPEG decoder uses SSE2 intrinsics
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+# The JPEG decoder uses SSE2 intrinsics; plain double arithmetic goes through SSE2 as well, not
+# the x87 at extended precision, so results match the 64-bit builds bit for bit.
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
