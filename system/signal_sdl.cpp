@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM: they end the disk the way closing the window does. The handler only sets
 // a flag that the event loop reads (the loop waits at most 10 ms at a time); while a message box
-// is up the teardown has already run and nothing reads that flag, so the process ends at once.
+// is up the teardown has already run and nothing reads that flag, so the process ends at once,
+// as it does on a second signal.
 #include "system/system_sdl.h"
 
 #include <atomic>
@@ -18,8 +19,8 @@ std::atomic<int> box_up{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free flags");
 
 void on_signal(int) {
-    if (box_up.load()) _exit(0);
-    quit_signalled.store(1);
+    // A second signal ends the process at once: the first one's orderly end is stuck.
+    if (box_up.load() || quit_signalled.exchange(1)) _exit(0);
 }
 
 // SDL shows the box from a process of its own on X11: that child gets SIGTERM when this process
