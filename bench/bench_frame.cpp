@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,18 @@ void BM_Panel(benchmark::State &state) {
 }
 BENCHMARK(BM_Panel);
 
+// The first pass after the song or greetings page changed: the panel picture's 16-bit form is
+// made again before it is copied.
+void BM_PanelNewPicture(benchmark::State &state) {
+    set_up();
+    for (auto _ : state) {
+        draw_forget();
+        draw_panel();
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PanelNewPicture);
+
 void BM_MemcpyFrame(benchmark::State &state) {
     set_up();
     std::vector<uint8_t> src(FRAME_BYTES, 1);
@@ -176,19 +189,25 @@ void BM_SDLConvertPixels(benchmark::State &state) {
 }
 BENCHMARK(BM_SDLConvertPixels);
 
-// Keeps each run's CPU time per iteration (ns; the machine is shared) for the ratios printed at the
-// end.
+// Keeps each benchmark's CPU time per iteration (ns; the machine is shared; the least of its
+// repetitions) for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> ns;
     std::map<std::string, double> rate;
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &r : runs) {
-            ns[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            // With repetitions, the fastest: the least disturbed by the machine's other work.
+            if (r.run_type != Run::RT_Iteration) continue;
+            auto known = ns.find(r.benchmark_name());
+            double t = r.GetAdjustedCPUTime();
+            if (known == ns.end() || t < known->second) ns[r.benchmark_name()] = t;
             auto it = r.counters.find("covered_pixels/s");
-            if (it != r.counters.end()) rate["covered"] = it->second.value;
+            if (it != r.counters.end())
+                rate["covered"] = std::max(rate["covered"], it->second.value);
             it = r.counters.find("written_pixels/s");
-            if (it != r.counters.end()) rate["written"] = it->second.value;
+            if (it != r.counters.end())
+                rate["written"] = std::max(rate["written"], it->second.value);
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -50,7 +51,33 @@ void lookup_row(const uint8_t *in, uint16_t *out, const uint16_t *colors, int32_
     for (; i < n; i++) out[i] = colors[in[i]];
 }
 
+// The 16-bit forms of the background and of the panel picture shown last, with the picture and
+// colour table each was made from. Pictures and tables stay as loaded while the disk runs, so a
+// form is made once, when the picture shown changes (a song, a greetings page), and each pass
+// copies it.
+struct Form {
+    const uint8_t *pic;
+    const uint16_t *colors;
+};
+uint16_t bg_form[FRAME_W * FRAME_H];
+uint16_t panel_form[PANEL_W * PANEL_H];
+Form bg_made{nullptr, nullptr}, panel_made{nullptr, nullptr};
+
+const uint16_t *form(uint16_t *out, Form &made, const uint8_t *pic, const uint16_t *colors,
+                     int32_t pixels) {
+    if (made.pic != pic || made.colors != colors) {
+        lookup_row(pic, out, colors, pixels);
+        made = Form{pic, colors};
+    }
+    return out;
+}
+
 } // namespace
+
+void draw_forget() {
+    bg_made = Form{nullptr, nullptr};
+    panel_made = Form{nullptr, nullptr};
+}
 
 void draw_background() {
     uint16_t *out = frame();
@@ -58,7 +85,8 @@ void draw_background() {
     // The background picture holds one frame of 350 x 250 pixels; never read past it.
     int32_t pixels = video.buffer_size / 2;
     if (pixels > FRAME_W * FRAME_H) pixels = FRAME_W * FRAME_H;
-    lookup_row(bg_pic, out, bg_colors, pixels);
+    const uint16_t *bg = form(bg_form, bg_made, bg_pic, bg_colors, FRAME_W * FRAME_H);
+    std::memcpy(out, bg, size_t(pixels) * 2);
 }
 
 void draw_dial(float angle) {
@@ -87,10 +115,10 @@ void draw_panel() {
     else
         pic = songs[player.current].pic;
 
-    const uint16_t *colors = song_colors;
+    const uint16_t *in = form(panel_form, panel_made, pic, song_colors, PANEL_W * PANEL_H);
     uint16_t *out = frame() + PANEL_Y * video.width + PANEL_X;
-    for (int y = 0; y < PANEL_H; y++, out += video.width, pic += PANEL_W)
-        lookup_row(pic, out, colors, PANEL_W);
+    for (int y = 0; y < PANEL_H; y++, out += video.width, in += PANEL_W)
+        std::memcpy(out, in, PANEL_W * 2);
 
     if (!player.greets_on) draw_clock();
 }

@@ -16,10 +16,10 @@ struct PlayerState {
     std::atomic<int32_t> ended; // set by on_music_end (audio thread), cleared on every start
     int32_t greets_page;        // 0..4
     int32_t greets_on;
-    int32_t hidden;             // 0: a song of the table, 1 or 2: a hidden track
-    uint32_t end_sync;          // end-sync handle registered on `music`
-    int32_t song_orders;        // length of `music` in orders
-    uint32_t start_time;        // s_time() just before `music` was set playing
+    int32_t hidden;      // 0: a song of the table, 1 or 2: a hidden track
+    uint32_t end_sync;   // end-sync handle registered on `music`
+    int32_t song_orders; // length of `music` in orders
+    uint32_t start_time; // s_time() just before `music` was set playing
 };
 extern PlayerState player;
 
@@ -29,16 +29,16 @@ extern float base_angle;
 extern float dial_angle;
 
 // Assets, loaded once by load_assets before the window exists.
-extern uint8_t *hidden_data[2];  // MO3 memory images (general allocator)
-extern int32_t hidden_size[2];   // their sizes in bytes
-extern uint8_t *hidden_pic[2];   // 160 x 230
-extern uint8_t *font_pic;        // 63 x 9: digits 0-9, then the colon
-extern uint8_t *bg_pic;          // 350 x 250
-extern uint8_t *dial_pic;        // 256 x 256, on a 65,536-byte boundary
-extern uint8_t *greets_pic[5];   // 160 x 230
-extern uint16_t *bg_colors;      // ColorTables, each on a 512-byte boundary
+extern uint8_t *hidden_data[2]; // MO3 memory images (general allocator)
+extern int32_t hidden_size[2];  // their sizes in bytes
+extern uint8_t *hidden_pic[2];  // 160 x 230
+extern uint8_t *font_pic;       // 63 x 9: digits 0-9, then the colon
+extern uint8_t *bg_pic;         // 350 x 250
+extern uint8_t *dial_pic;       // 256 x 256, on a 65,536-byte boundary
+extern uint8_t *greets_pic[5];  // 160 x 230
+extern uint16_t *bg_colors;     // ColorTables, each on a 512-byte boundary
 extern uint16_t *dial_colors;
-extern uint16_t *song_colors;    // shared by the song, hidden and greetings pictures and the font
+extern uint16_t *song_colors; // shared by the song, hidden and greetings pictures and the font
 
 void load_assets();
 
@@ -61,6 +61,9 @@ void draw_background();
 void draw_dial(float angle);
 void draw_panel();
 void draw_clock();
+// Forgets the 16-bit forms of the background and panel pictures made so far; needed only when a
+// picture or colour table changes in place (the disk's stay as loaded).
+void draw_forget();
 
 // Input: handles one click; returns true when it lay in the dial's ring (the pass goes on) and
 // false for a button click (the pass ends without presenting).

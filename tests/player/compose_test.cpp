@@ -29,6 +29,7 @@ class Compose : public testing::Test {
     void SetUp() override {
         reset_stand_ins();
         make_test_pictures();
+        draw_forget(); // new pictures, perhaps where earlier ones were
         video.width = W;
         video.height = H;
         video.bpp = 16;
