@@ -58,7 +58,14 @@ ended() {
   [ $code -eq 0 ] || fail "$1: ended with code $code"
 }
 # The C run-time writes text-mode lines: "\r\n".
-has_line() { tr -d '\r' <"$work/$1.stderr" | grep -qxF "$2"; }
+has_line() { # NAME LINE: LINE whole, or its start when it ends in "*"
+  local text
+  text=$(tr -d '\r' <"$work/$1.stderr")
+  case "$2" in
+  *\*) grep -qF -- "${2%\*}" <<<"$text" ;;
+  *) grep -qxF -- "$2" <<<"$text" ;;
+  esac
+}
 expect_line() { # NAME LINE
   for _ in $(seq 50); do has_line "$1" "$2" && return 0; sleep 0.1; done
   fail "$1: no line '$2' on stderr"
@@ -94,7 +101,7 @@ mkdir -p "$work/pictures"
 start_x 24
 run depth24 "$disk" -v
 find_window
-expect_line depth24 "video: directdraw windowed, converter row 0"
+expect_line depth24 "video: directdraw windowed, converter row 0, scale 1.00"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "350x250" ] || fail "client area is $geometry, not 350x250"
 sleep 2
@@ -124,7 +131,7 @@ echo "24-bit: DirectDraw row 0, 350x250, music advancing, ring click, Escape: co
 start_x 16
 run depth16 "$disk" -v
 find_window
-expect_line depth16 "video: directdraw windowed, converter row 6"
+expect_line depth16 "video: directdraw windowed, converter row 6, scale 1.00"
 sleep 2
 shot depth16.png
 panel_shows depth16.png song00.gif || fail "16-bit: song 1's picture is not shown"
@@ -137,7 +144,7 @@ echo "16-bit: DirectDraw row 6, Alt+F4: code 0"
 start_x 24
 run gdi "$disk" -v /GDI
 find_window
-expect_line gdi "video: gdi windowed, converter row -1"
+expect_line gdi "video: gdi windowed, converter row -1, scale 1.00"
 sleep 2
 shot gdi.png
 panel_shows gdi.png song00.gif || fail "gdi: song 1's picture is not shown"
@@ -146,7 +153,7 @@ ended "gdi, Escape"
 "$WINESERVER" -k 2>/dev/null || true
 run fullscreen "$disk" -v -fullscreen
 find_window
-expect_line fullscreen "video: gdi fullscreen, converter row -1"
+expect_line fullscreen "video: gdi fullscreen, converter row -1, scale *"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "1024x768" ] || fail "fullscreen: the window is $geometry, not the screen's 1024x768"
 press Escape
