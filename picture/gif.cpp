@@ -1,4 +1,5 @@
-// l_loadgif: the first image of a GIF file, decoded into an 8-bit picture.
+// l_loadgif: the first image of a GIF file, decoded into an 8-bit picture (l_decodegif: the
+// same from bytes in memory).
 //
 // Reads a small subset: signature "GIF" or "F& " (the version is not examined), the screen
 // descriptor, one colour table of 2^(N+1) entries (always read, whatever the flags say), the
@@ -168,14 +169,12 @@ void gif_decode(uint8_t *pixels, int64_t count, int m) {
 
 } // namespace
 
-int32_t l_loadgif(const char *name, uint8_t **out, int32_t type, int32_t heap) {
+int32_t l_decodegif(const uint8_t *bytes, int32_t size, const char *name, uint8_t **out,
+                    int32_t type, int32_t heap) {
     if (type == 0) type = 2;
     if (type != 1 && type != 2) s_panic("l_loadgif: %s cannot be converted", name);
-
-    uint8_t *bytes;
-    gif_size = l_loadfile(name, &bytes, 0);
-    l_owned file(bytes);
     gif_bytes = bytes;
+    gif_size = size;
     gif_pos = 0;
 
     const uint8_t *signature = getn(6);
@@ -214,9 +213,17 @@ int32_t l_loadgif(const char *name, uint8_t **out, int32_t type, int32_t heap) {
     gif_stack = gif_suffix = nullptr;
     gif_prefix = nullptr;
     gif_bytes = nullptr;
-    file.reset();
     if (type == 1) l_greyscale(pixels);
     hold.release();
     *out = pixels;
     return type;
+}
+
+int32_t l_loadgif(const char *name, uint8_t **out, int32_t type, int32_t heap) {
+    // A type no decoder gives fails before the file is looked for.
+    if (type != 0 && type != 1 && type != 2) s_panic("l_loadgif: %s cannot be converted", name);
+    uint8_t *bytes;
+    int32_t size = l_loadfile(name, &bytes, 0);
+    l_owned file(bytes);
+    return l_decodegif(bytes, size, name, out, type, heap);
 }

@@ -16,6 +16,12 @@ int32_t l_loadpic(const char *name, uint8_t **out, int32_t type, int32_t heap);
 int32_t l_loadrix(const char *name, uint8_t **out, int32_t type, int32_t heap);
 int32_t l_loadgif(const char *name, uint8_t **out, int32_t type, int32_t heap);
 int32_t l_loadjpeg(const char *name, uint8_t **out, int32_t type, int32_t heap);
+// The GIF and RIX decoders on `size` bytes in memory (`name` only names them in messages); the
+// loaders above read the file with l_loadfile and hand its bytes to these.
+int32_t l_decodegif(const uint8_t *bytes, int32_t size, const char *name, uint8_t **out,
+                    int32_t type, int32_t heap);
+int32_t l_decoderix(const uint8_t *bytes, int32_t size, const char *name, uint8_t **out,
+                    int32_t type, int32_t heap);
 
 // Largest picture (width x height pixels) a loader allocates from the general allocator.
 constexpr int64_t L_MAX_PICTURE_BYTES = 64ll << 20;

@@ -1,4 +1,4 @@
-// l_loadrix: uncompressed 256-colour RIX pictures.
+// l_loadrix: uncompressed 256-colour RIX pictures (l_decoderix: the same from bytes in memory).
 //
 // Reads: "RIX" and any fourth byte, width and height (16 bits, little-endian), two bytes not
 // examined, 256 palette entries in 6-bit units, then width x height pixel bytes, top row first.
@@ -16,13 +16,10 @@ constexpr int32_t RIX_HEADER = 10;
 constexpr int32_t RIX_PIXELS = RIX_HEADER + 768;
 } // namespace
 
-int32_t l_loadrix(const char *name, uint8_t **out, int32_t type, int32_t heap) {
+int32_t l_decoderix(const uint8_t *bytes, int32_t size, const char *name, uint8_t **out,
+                    int32_t type, int32_t heap) {
     if (type == 0) type = 2;
     if (type != 1 && type != 2) s_panic("l_loadrix: %s cannot be converted", name);
-
-    uint8_t *bytes;
-    int32_t size = l_loadfile(name, &bytes, 0);
-    l_owned file(bytes);
     if (size < RIX_HEADER || std::memcmp(bytes, "RIX", 3) != 0)
         s_panic("l_loadrix: %s is not a RIX file", name);
 
@@ -39,9 +36,17 @@ int32_t l_loadrix(const char *name, uint8_t **out, int32_t type, int32_t heap) {
     l_owned hold;
     uint8_t *pixels = l_picalloc("l_loadrix", name, width, height, heap, hold);
     std::memcpy(pixels, bytes + RIX_PIXELS, size_t{width} * height);
-    file.reset();
     if (type == 1) l_greyscale(pixels);
     hold.release();
     *out = pixels;
     return type;
+}
+
+int32_t l_loadrix(const char *name, uint8_t **out, int32_t type, int32_t heap) {
+    // A type no decoder gives fails before the file is looked for.
+    if (type != 0 && type != 1 && type != 2) s_panic("l_loadrix: %s cannot be converted", name);
+    uint8_t *bytes;
+    int32_t size = l_loadfile(name, &bytes, 0);
+    l_owned file(bytes);
+    return l_decoderix(bytes, size, name, out, type, heap);
 }
