@@ -10,10 +10,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
-constexpr int HASH_BITS = 15;
+constexpr int HASH_BITS = 15; // at most; small inputs use fewer (see lzss_encode)
 constexpr int MAX_CHAIN = 32; // candidates looked at per position
 
 static_assert(std::endian::native == std::endian::little, "match_length reads words LSB first");
@@ -33,8 +34,8 @@ size_t match_length(const uint8_t *a, const uint8_t *b, size_t limit) {
     return limit;
 }
 
-unsigned hash3(const uint8_t *p) {
-    return ((unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]) * 2654435761u) >> (32 - HASH_BITS);
+unsigned hash3(const uint8_t *p, int bits) {
+    return ((unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]) * 2654435761u) >> (32 - bits);
 }
 
 } // namespace
@@ -52,16 +53,24 @@ std::vector<uint8_t> lzss_encode(const uint8_t *data, size_t size) {
     // Longest match (and where it starts) for every input position.
     std::vector<uint8_t> best_len(size, 0);
     std::vector<uint32_t> best_pos(size, 0);
-    std::vector<int32_t> head(size_t{1} << HASH_BITS, -1);
-    std::vector<int32_t> prev(total, -1);
+    // Chains of earlier positions with the same hash, newest first, in a table no larger than
+    // the positions inserted need. prev[v] is read only once v is inserted, so it starts
+    // uninitialised; head is set to -1 (empty) with one memset.
+    const int bits = std::clamp(int(std::bit_width(size + LZSS_MAX)), 10, HASH_BITS);
+    const size_t heads = size_t{1} << bits;
+    std::unique_ptr<int32_t[]> head(new int32_t[heads]);
+    std::memset(head.get(), 0xFF, heads * sizeof(int32_t));
+    std::unique_ptr<int32_t[]> prev(new int32_t[total]);
 
     auto insert = [&](size_t v) {
         if (v + LZSS_MIN > total) return;
-        unsigned h = hash3(&text[v]);
+        unsigned h = hash3(&text[v], bits);
         prev[v] = head[h];
         head[h] = static_cast<int32_t>(v);
     };
-    for (size_t v = 0; v < pre; v++) insert(v);
+    // Positions of the space fill at least LZSS_MAX before the input all hold the same string;
+    // the last of them matches as far as any earlier one, so the others are left out.
+    for (size_t v = pre - LZSS_MAX; v < pre; v++) insert(v);
 
     for (size_t cur = pre; cur < total; cur++) {
         size_t limit = std::min<size_t>(LZSS_MAX, total - cur);
@@ -71,7 +80,7 @@ std::vector<uint8_t> lzss_encode(const uint8_t *data, size_t size) {
             size_t best = 0;
             size_t where = 0;
             int chain = MAX_CHAIN;
-            for (int32_t cand = head[hash3(want)];
+            for (int32_t cand = head[hash3(want, bits)];
                  cand >= 0 && size_t(cand) >= lowest && chain-- > 0; cand = prev[cand]) {
                 const uint8_t *have = &text[size_t(cand)];
                 if (have[best] != want[best]) continue;

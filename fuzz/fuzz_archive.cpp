@@ -1,5 +1,6 @@
 // Fuzzes open_archive and l_loadfile with a crafted host file: every entry of the directory is
-// loaded, half of them into a small internal heap.
+// loaded, half of them into a small internal heap. The host is a file in memory (memfd), opened
+// by its /proc/self/fd name, so both open the input as they open a disk's program.
 #include "archive/archive.h"
 #include "memory/heap.h"
 #include "tests/support/panic_throw.h"
@@ -9,22 +10,27 @@
 #include <cstring>
 #include <string>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const std::string path = [] {
-        install_throwing_panic_handler();
-        const char *dir = std::getenv("TMPDIR");
-        return std::string(dir ? dir : "/tmp") + "/korvath-fuzz-archive-" +
-               std::to_string(getpid()) + ".exe";
-    }();
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+namespace {
 
+// The memory file's name, its contents replaced by `data`.
+const char *host_file(const uint8_t *data, size_t size) {
+    static const int fd = memfd_create("korvath-fuzz-archive", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (fd < 0 || ftruncate(fd, 0) != 0) std::abort();
+    if (size > 0 && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+    return path.c_str();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static bool ready = (install_throwing_panic_handler(), true);
+    (void)ready;
     try {
-        open_archive(path.c_str());
+        open_archive(host_file(data, size));
     } catch (const Panic &) {
     }
     h_init(1 << 16);
@@ -44,6 +50,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     h_done();
     l_closearchive();
-    std::remove(path.c_str());
     return 0;
 }

@@ -1,6 +1,6 @@
-// Fuzzes the GIF loader: each input becomes a .gif file that l_loadpic decodes.
+// Fuzzes the GIF decoder on bytes in memory (see picture_input.h).
 #include "fuzz/picture_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzz_picture::load(data, size, ".gif");
+    return fuzz_picture::decode(data, size, l_decodegif);
 }

@@ -1,25 +1,23 @@
-// Fuzzes lzss_decode with arbitrary streams and sizes, and checks that lzss_encode's output of
-// the same bytes decodes back to them whatever the previous decode left in the ring.
+// Fuzzes lzss_decode with arbitrary streams (in memory) and sizes, and checks that lzss_encode's
+// output of the same bytes decodes back to them whatever the previous decode left in the ring.
 //
 // Input: 2 bytes unpacked size, 2 bytes input budget (little-endian), then the stream.
+#include "archive/archive.h"
 #include "archive/lzss.h"
 #include "tests/support/panic_throw.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
-std::FILE *stream_file(const uint8_t *data, size_t size) {
-    static std::FILE *f = std::tmpfile();
-    if (!f || ftruncate(fileno(f), 0) != 0) std::abort();
-    std::rewind(f);
-    std::fwrite(data, 1, size, f);
-    std::fflush(f);
-    std::rewind(f);
-    return f;
+// Decodes `size` bytes in memory through a read-only stream over them.
+void decode(const uint8_t *data, size_t size, uint8_t *dest, int32_t unpacked, int32_t stored) {
+    static uint8_t none;
+    l_file f(fmemopen(const_cast<uint8_t *>(size ? data : &none), size, "rb"));
+    if (!f) std::abort();
+    lzss_decode(f.get(), dest, unpacked, stored);
 }
 
 } // namespace
@@ -35,14 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     std::vector<uint8_t> out(size_t(unpacked) + 1);
     try {
-        lzss_decode(stream_file(body, body_size), out.data(), unpacked, stored);
+        decode(body, body_size, out.data(), unpacked, stored);
     } catch (const Panic &) {
     }
 
     std::vector<uint8_t> packed = lzss_encode(body, body_size);
     std::vector<uint8_t> back(body_size + 1);
-    lzss_decode(stream_file(packed.data(), packed.size()), back.data(), int32_t(body_size),
-                int32_t(packed.size()));
+    decode(packed.data(), packed.size(), back.data(), int32_t(body_size), int32_t(packed.size()));
     for (size_t i = 0; i < body_size; i++)
         if (back[i] != body[i]) std::abort();
     return 0;

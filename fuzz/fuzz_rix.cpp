@@ -1,6 +1,6 @@
-// Fuzzes the RIX loader: each input becomes a .rix file that l_loadpic decodes.
+// Fuzzes the RIX decoder on bytes in memory (see picture_input.h).
 #include "fuzz/picture_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    return fuzz_picture::load(data, size, ".rix");
+    return fuzz_picture::decode(data, size, l_decoderix);
 }

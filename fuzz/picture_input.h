@@ -1,41 +1,32 @@
-// Shared by the picture fuzzers: each input is written to a temporary file with the loader's
-// extension and decoded through l_loadpic, since the loaders read files by name.
+// Shared by the GIF and RIX fuzzers: each input is decoded from memory by the same routine the
+// loader hands a file's bytes to, into a 256 KiB internal heap made afresh for every input (a
+// bound that keeps pictures small enough for many runs a second). Inputs of even length decode
+// as palettized pictures, odd ones as grey.
 #pragma once
 
+#include "memory/heap.h"
 #include "picture/picture.h"
 #include "tests/support/panic_throw.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
+#include <cstddef>
+#include <cstdint>
 
 namespace fuzz_picture {
 
-inline std::string input_path;
-inline void remove_input() {
-    std::remove(input_path.c_str());
-}
+using Decoder = int32_t (*)(const uint8_t *bytes, int32_t size, const char *name, uint8_t **out,
+                            int32_t type, int32_t heap);
 
-inline int load(const uint8_t *data, size_t size, const char *extension) {
-    if (input_path.empty()) {
-        install_throwing_panic_handler();
-        input_path = (std::filesystem::temp_directory_path() /
-                      ("korvath_fuzz_" + std::to_string(getpid()) + extension))
-                         .string();
-        std::atexit(remove_input);
-    }
-    std::FILE *f = std::fopen(input_path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+inline int decode(const uint8_t *data, size_t size, Decoder decoder) {
+    static bool ready = (install_throwing_panic_handler(), true);
+    (void)ready;
+    if (size > (1u << 20)) return 0;
+    h_init(256 << 10);
     uint8_t *pixels = nullptr;
     try {
-        l_loadpic(input_path.c_str(), &pixels, 0, 0);
-        std::free(pixels);
+        decoder(data, static_cast<int32_t>(size), "fuzz", &pixels, size & 1 ? 1 : 2, 4);
     } catch (const Panic &) {
     }
+    h_done();
     return 0;
 }
 
