@@ -3,7 +3,6 @@
 #include "tools/disktool/mo3.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -22,30 +21,13 @@ bool read_all(const char *path, std::vector<uint8_t> &data) {
     return ok;
 }
 
-bool is_xm(const std::vector<uint8_t> &d) {
-    return d.size() >= 17 && std::memcmp(d.data(), "Extended Module: ", 17) == 0;
-}
-bool is_any(const std::vector<uint8_t> &) {
-    return true;
-}
-
-// Readers by format, the one with magic at the start first; MOD's signature sits at 1080.
-struct Reader {
-    bool (*matches)(const std::vector<uint8_t> &data);
-    Mo3Song (*read)(const uint8_t *data, size_t size);
-};
-const Reader readers[] = {{is_xm, mo3_read_xm}, {is_any, mo3_read_mod}};
-
 } // namespace
 
 int cmd_mo3(int argc, char **argv) {
     if (argc != 3) return tool_fail("usage: disktool mo3 IN OUT");
     std::vector<uint8_t> data;
     if (!read_all(argv[1], data)) return tool_fail(std::string("mo3: cannot read ") + argv[1]);
-    const Reader *reader = readers;
-    while (!reader->matches(data)) reader++;
-    Mo3Song song = reader->read(data.data(), data.size());
-    std::vector<uint8_t> out = mo3_write(song);
+    std::vector<uint8_t> out = mo3_convert(data.data(), data.size());
     std::FILE *f = std::fopen(argv[2], "wb");
     if (!f) return tool_fail(std::string("mo3: cannot write ") + argv[2]);
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();

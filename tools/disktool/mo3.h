@@ -73,6 +73,10 @@ enum : uint8_t {
 Mo3Song mo3_read_mod(const uint8_t *data, size_t size);
 Mo3Song mo3_read_xm(const uint8_t *data, size_t size);
 
+// The MO3 file for a MOD or XM module in memory (XM by its signature, anything else is read as
+// MOD). Bad input ends in s_panic.
+std::vector<uint8_t> mo3_convert(const uint8_t *data, size_t size);
+
 // The MO3 file for `song`.
 std::vector<uint8_t> mo3_write(const Mo3Song &song);
 

@@ -11,6 +11,11 @@
 
 #include "tools/disktool/mo3_bits.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 // How much a copy at distance d costs in length: the unpacker adds this much itself.
@@ -19,11 +24,11 @@ uint32_t length_bias(uint32_t d) {
 }
 
 constexpr uint32_t WINDOW = 65535;
-constexpr int HASH_BITS = 15;
+constexpr int HASH_BITS = 15; // at most; small inputs use fewer (see mo3_pack)
 constexpr int MAX_CHAIN = 64;
 
-uint32_t hash3(const uint8_t *p) {
-    return ((p[0] << 16 | p[1] << 8 | p[2]) * 2654435761u) >> (32 - HASH_BITS);
+uint32_t hash3(const uint8_t *p, int bits) {
+    return ((p[0] << 16 | p[1] << 8 | p[2]) * 2654435761u) >> (32 - bits);
 }
 
 } // namespace
@@ -33,10 +38,15 @@ std::vector<uint8_t> mo3_pack(const std::vector<uint8_t> &data) {
     if (data.empty()) return w.out;
     const size_t n = data.size();
     w.out.push_back(data[0]);
-    std::vector<int32_t> head(size_t(1) << HASH_BITS, -1), chain(n, -1);
+    // Chains of earlier positions with the same hash, newest first, in a table no larger than
+    // the data needs. chain[i] is read only once i is inserted, so it starts uninitialised.
+    const int bits = std::clamp(int(std::bit_width(n)), 10, HASH_BITS);
+    const size_t heads = size_t(1) << bits;
+    std::unique_ptr<int32_t[]> head(new int32_t[heads]), chain(new int32_t[n]);
+    std::memset(head.get(), 0xFF, heads * sizeof(int32_t));
     auto insert = [&](size_t i) {
         if (i + 3 > n) return;
-        uint32_t h = hash3(&data[i]);
+        uint32_t h = hash3(&data[i], bits);
         chain[i] = head[h];
         head[h] = static_cast<int32_t>(i);
     };
@@ -52,7 +62,7 @@ std::vector<uint8_t> mo3_pack(const std::vector<uint8_t> &data) {
             if (len >= 2) best_len = len, best_dist = previous;
         }
         if (i + 3 <= n) {
-            int32_t j = head[hash3(&data[i])];
+            int32_t j = head[hash3(&data[i], bits)];
             for (int k = 0; j >= 0 && k < MAX_CHAIN && i - j <= WINDOW; k++, j = chain[j]) {
                 uint32_t len = 0;
                 while (i + len < n && data[i + len] == data[j + len]) len++;
