@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""CPU while playing: the disk under Xvfb with SDL's dummy audio, against libopenmpt rendering
+the same stretch of the same song alone.
+
+Runs the disk for SECONDS (after a warm-up) on a virtual display, reads the CPU time the program
+and the X server spent from /proc, and the frames per second from the program's -v line at its
+end; then renders SECONDS of the first song with libopenmpt (44,100 Hz stereo, as the program
+plays it) and takes its CPU time. Extra arguments go to the program (-nopace, -zoom 2, -gdi).
+
+    cpu_play.py --disk build/disk [--seconds 30] [program options...]
+"""
+
+import argparse
+import ctypes
+import os
+import re
+import resource
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from xdisplay import Display  # noqa: E402
+
+TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User plus system time of a process and all its threads, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def play(disk, seconds, options, warmup):
+    display = Display(800, 600, depth=24)
+    env = dict(display.env, SDL_AUDIODRIVER="dummy")
+    program = subprocess.Popen([os.path.join(disk, "korvath"), "-v", *options], cwd=disk,
+                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                               text=True)
+    try:
+        window = None
+        for _ in range(200):
+            window = next(iter(v for k, v in display.windows().items() if k and k != "korvath"
+                               and v[3] >= 350), None)
+            if window:
+                break
+            time.sleep(0.05)
+        if not window:
+            raise SystemExit("no window appeared: %r" % program.communicate(timeout=5)[1])
+        time.sleep(warmup)
+        p0, x0, t0 = cpu_seconds(program.pid), cpu_seconds(display.server.pid), time.time()
+        time.sleep(seconds)
+        p1, x1, t1 = cpu_seconds(program.pid), cpu_seconds(display.server.pid), time.time()
+        display.run("xdotool", "windowfocus", "--sync", str(window[0]))
+        display.run("xdotool", "key", "Escape")
+        err = program.communicate(timeout=10)[1]
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        display.close()
+    wall = t1 - t0
+    m = re.search(r"video: (\d+) frames in ([\d.]+) s, ([\d.]+) per second, (.*)", err)
+    path = re.search(r"video: (\w+ \w+), converter row (-?\d+), scale ([\d.]+)", err)
+    return (p1 - p0) / wall, (x1 - x0) / wall, m, path, err
+
+
+def render_alone(module_path, seconds):
+    """CPU seconds libopenmpt spends rendering `seconds` of the module, as the program plays it."""
+    lib = ctypes.CDLL("libopenmpt.so.0")
+    lib.openmpt_module_create_from_memory2.restype = ctypes.c_void_p
+    lib.openmpt_module_create_from_memory2.argtypes = [
+        ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p,
+        ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+    lib.openmpt_module_read_interleaved_stereo.restype = ctypes.c_size_t
+    lib.openmpt_module_read_interleaved_stereo.argtypes = [ctypes.c_void_p, ctypes.c_int32,
+                                                           ctypes.c_size_t, ctypes.c_void_p]
+    lib.openmpt_module_set_repeat_count.argtypes = [ctypes.c_void_p, ctypes.c_int32]
+    lib.openmpt_module_ctl_set_integer.argtypes = [ctypes.c_void_p, ctypes.c_char_p,
+                                                   ctypes.c_int64]
+    lib.openmpt_module_destroy.argtypes = [ctypes.c_void_p]
+    with open(module_path, "rb") as f:
+        data = f.read()
+    module = lib.openmpt_module_create_from_memory2(data, len(data), None, None, None, None,
+                                                    None, None, None)
+    if not module:
+        raise SystemExit("libopenmpt cannot read %s" % module_path)
+    lib.openmpt_module_set_repeat_count(module, -1)  # the whole stretch, even past the end
+    lib.openmpt_module_ctl_set_integer(module, b"dither", 0)
+    frames, chunk = 44100 * seconds, 1024
+    buffer = (ctypes.c_int16 * (2 * chunk))()
+    start = resource.getrusage(resource.RUSAGE_SELF)
+    done = 0
+    while done < frames:
+        done += lib.openmpt_module_read_interleaved_stereo(module, 44100, chunk, buffer) or chunk
+    end = resource.getrusage(resource.RUSAGE_SELF)
+    lib.openmpt_module_destroy(module)
+    return (end.ru_utime - start.ru_utime) + (end.ru_stime - start.ru_stime)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--disk", required=True, help="the assembled disk's folder")
+    parser.add_argument("--seconds", type=int, default=30)
+    parser.add_argument("--warmup", type=float, default=3.0)
+    parser.add_argument("--song", default="heroes01.xm", help="the first song of the programme")
+    args, options = parser.parse_known_args()
+    disk = os.path.abspath(args.disk)
+
+    program, xserver, frames, path, err = play(disk, args.seconds, options, args.warmup)
+    alone = render_alone(os.path.join(disk, args.song), args.seconds) / args.seconds
+    print("korvath %s over %d s on Xvfb 800x600x24, SDL dummy audio" %
+          (" ".join(options) or "(no options)", args.seconds))
+    if path:
+        print("  path:                 %s, converter row %s, scale %s" % path.groups())
+    print("  program:              %5.2f%% of a core" % (100 * program))
+    print("  X server:             %5.2f%% of a core" % (100 * xserver))
+    print("  program + X server:   %5.2f%% of a core (goal <= 3%%)" % (100 * (program + xserver)))
+    print("  libopenmpt alone:     %5.2f%% of a core (%s, same %d s)" % (100 * alone, args.song,
+                                                                        args.seconds))
+    if frames:
+        print("  frames per second:    %s (%s; goal 55-65), %s frames in %s s" %
+              (frames.group(3), frames.group(4), frames.group(1), frames.group(2)))
+    else:
+        print("  frames per second:    unknown; stderr %r" % err)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
