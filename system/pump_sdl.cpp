@@ -42,9 +42,8 @@ void s_destroy() {
 int32_t s_pump() {
     SDL_Event e;
     for (;;) {
-        // A bounded wait: should a wake-up posted from the frame thread be missed, its frame
-        // is still shown within a few milliseconds.
-        bool got = SDL_WaitEventTimeout(&e, 10);
+        // Until the next frame is due (the display's next refresh), or an event arrives.
+        bool got = SDL_WaitEventTimeout(&e, v_servewait());
         v_serve();
         if (s_quit_signalled()) {
             s_destroy();
@@ -64,6 +63,9 @@ int32_t s_pump() {
             s_release_keys();
         } else if (e.type == SDL_MOUSEBUTTONDOWN) {
             press(e.button);
+        } else if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                                 e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            v_damage();
         }
     }
 }

@@ -1,6 +1,6 @@
 // v_present: the frame thread hands its frame to the main thread under the video lock and
-// waits until it has been shown (or the thread is asked to stop, or the video is gone), then
-// until the display's next refresh.
+// waits until it has been shown (or the thread is asked to stop, or the video is gone); the main
+// thread shows each frame at the display's next refresh.
 #include "system/system.h"
 #include "system/system_sdl.h"
 #include "video/pace.h"
@@ -14,34 +14,54 @@ std::mutex v_lock;
 namespace {
 std::condition_variable shown;
 uint8_t *request = nullptr; // the frame waiting to be shown; null once it has been
+v_clock::time_point due{};  // when the next frame may be shown: the display's next refresh
 } // namespace
 
+// Frame thread: hands the frame over and sleeps until the main thread has shown it (or the
+// thread is asked to stop, or the video is gone). The main thread shows it at the display's next
+// refresh, waking for it by itself (v_servewait); an event wakes it only for a frame that comes
+// late, or when frames are not paced.
 void v_present(uint8_t *buffer) {
     if (!buffer) return;
     std::unique_lock hold(v_lock);
     if (!video.v_buffers[0] || s_stopping()) return;
     request = buffer;
-    s_post(s_event_present);
+    if (v_pacehz() == 0 || v_clock::now() >= due) s_post(s_event_present);
     shown.wait(hold, [] { return !request || s_stopping() || !video.v_buffers[0]; });
-    const bool was_shown = !request;
     request = nullptr;
-    if (!was_shown) return;
-    // Paced: asleep until the display's next refresh; a stop request or the video's end wakes it.
-    shown.wait_until(hold, v_nextframe(v_clock::now()),
-                     [] { return s_stopping() || !video.v_buffers[0]; });
+}
+
+int32_t v_servewait() {
+    std::lock_guard hold(v_lock);
+    const v_clock::time_point now = v_clock::now();
+    // Past the tick: at once for a frame waiting, else until an event (a late frame posts one).
+    if (now >= due) return request ? 0 : 100;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    return int32_t(wait < 100 ? wait : 100);
 }
 
 void v_serve() {
     v_lock.lock();
+    const v_clock::time_point now = v_clock::now();
+    if (request && now < due) {
+        v_lock.unlock(); // shown at its tick
+        return;
+    }
     if (request && video.v_buffers[0]) {
         if (dx_active())
             dx_present(request);
         else
             v_putbuffer(request); // on failure it leaves the lock first
+        due = v_nextframe(now);
     }
     request = nullptr;
     shown.notify_all();
     v_lock.unlock();
+}
+
+void v_damage() {
+    std::lock_guard hold(v_lock);
+    if (dx_active()) dx_damage();
 }
 
 void v_wake() {

@@ -19,8 +19,14 @@ bool v_initbuffer_dx();
 bool dx_active();
 void dx_present(uint8_t *buffer); // lock held; a frame that cannot be shown is dropped
 void dx_release();                // lock held
+void dx_damage(); // lock held: the window's contents may be spoilt; the next frame goes whole
 
-// Main thread: shows the frame the frame thread handed over in v_present, if any.
+// Main thread: shows the frame the frame thread handed over in v_present, if any, once the
+// display's next refresh is due.
 void v_serve();
+// Main thread: how long (ms) the event loop may wait before v_serve has a frame to show.
+int32_t v_servewait();
+// Main thread: the window was exposed or resized; the next frame is sent whole.
+void v_damage();
 // Any thread: wakes a frame thread waiting in v_present so it sees a stop request.
 void v_wake();

@@ -287,6 +287,12 @@ def case_window(args, out):
         check((view.clock() or 0) <= 1, "clock did not restart: %r" % view.clock())
         run.save("ring")
 
+        # Covered by another window and uncovered: the whole frame is painted again.
+        display.cover(x, y, w, h)
+        view = wait_view(run, pal, lambda v: v.panel() == ("song", 4) and
+                         v.background_corners() and v.segment_at(0) == 4, 3,
+                         "the frame painted again after it was covered")
+
         # Greetings: on, page up twice, page down, close.
         run.click("greets")
         view = wait_view(run, pal, lambda v: v.panel() == ("greets", 0), 3, "greetings page 0")

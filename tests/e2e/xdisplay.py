@@ -113,6 +113,33 @@ class Display:
         # Kept open: the server resets the root window when its last client leaves.
         self.root_client = (x, dpy)
 
+    def cover(self, x, y, width, height, seconds=0.3):
+        """Shows a white window over the given part of the screen for a moment, then takes it
+        away: what lay under it is exposed and must be painted again."""
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                            ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x11.XMapRaised.argtypes = x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x11.XOpenDisplay(self.name.encode())
+        if not dpy:
+            raise RuntimeError("cannot open display " + self.name)
+        w = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, width, height, 0, 0,
+                                    0xFFFFFF)
+        x11.XMapRaised(dpy, w)
+        x11.XSync(dpy, 0)
+        time.sleep(seconds)
+        x11.XDestroyWindow(dpy, w)
+        x11.XSync(dpy, 0)
+        x11.XCloseDisplay(dpy)
+
     def close_window(self, window):
         """What a window manager's close box does: WM_DELETE_WINDOW through WM_PROTOCOLS."""
         x = ctypes.cdll.LoadLibrary("libX11.so.6")
