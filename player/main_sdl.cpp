@@ -9,6 +9,7 @@
 
 int main(int argc, char **argv) {
     std::snprintf(s_title, sizeof s_title, "%s", disk_title);
+    if (s_usage(argc, argv)) return 0;
     s_windows_init(argc, argv);
     h_init(3 << 20);
     s_saver_off();

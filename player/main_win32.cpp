@@ -14,6 +14,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     s_instance = instance;
     s_show = show;
     // The run-time library splits the command line; s_windows_init joins the words again.
+    if (s_usage(__argc, __argv)) return 0;
     s_windows_init(__argc, __argv);
     h_init(3 << 20);
     s_saver_off();

@@ -31,6 +31,17 @@ void s_release_keys();
 // 1 if "-name" or "/name" stands anywhere in s_cmdline (a plain substring test).
 int32_t s_option(const char *name);
 
+// The program's version ("1.2.3").
+extern const char s_version[];
+// Which answer the command line asks for before anything starts: 1 help (a whole word -help,
+// --help, -h, -? or /?, any letter case), 2 version (-version, --version), 0 neither. The first
+// such word counts; other words are left to s_option.
+int32_t s_usage_request(int argc, char **argv);
+// Prints the help (what the program is, s_title, its options) or the version on standard output
+// when the command line asks for one; true when it did, and the program should exit with 0.
+// Needs no display: it runs before s_windows_init.
+bool s_usage(int argc, char **argv);
+
 // Back-end: start-of-program bookkeeping. Keeps the arguments after the program's name, joined
 // by single spaces and lower-cased (A-Z only), in s_cmdline; clears the input state; starts the
 // platform's video services. Must precede v_openscreen.
