@@ -7,12 +7,16 @@ set -euo pipefail
 CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
 mkdir -p "$CACHE/src"
 cd "$CACHE/src"
-src=$(ls -d libopenmpt-*/ 2>/dev/null | head -n 1 || true)
+# The unpacked source: the first libopenmpt-*/ folder with a configure script.
+unpacked() {
+  local found=(libopenmpt-*/configure)
+  [ -f "${found[0]}" ] && echo "$CACHE/src/${found[0]%/configure}"
+}
+src=$(unpacked || true)
 if [ -z "$src" ]; then
   apt-get source -q libopenmpt >/dev/null
-  src=$(ls -d libopenmpt-*/ | head -n 1)
+  src=$(unpacked) || { echo "libopenmpt: apt-get source left no libopenmpt-*/configure" >&2; exit 1; }
 fi
-src=$CACHE/src/${src%/}
 
 archs=("$@")
 [ ${#archs[@]} -gt 0 ] || archs=(x86_64 i686)
@@ -33,7 +37,11 @@ for arch in "${archs[@]}"; do
       --without-vorbisfile --without-pulseaudio --without-portaudio --without-portaudiocpp \
       --without-sdl2 --without-sndfile --without-flac
     nice -n 19 make -j2 >/dev/null
-    make install >/dev/null
+    # Installed beside the cache and moved into place whole: an interrupted build leaves no
+    # half-installed prefix that a later run would take for done.
+    make install DESTDIR="$work/stage" >/dev/null
   )
+  rm -rf "$prefix"
+  mv "$work/stage$prefix" "$prefix"
   rm -rf "$work"
 done

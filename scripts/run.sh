@@ -8,13 +8,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash scripts/setup.sh
+bash scripts/setup.sh run
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON >/dev/null
-if ! ninja -C "$BUILD_DIR" -t targets all | grep -q '^disk:'; then
-  echo "run: this build has no disk target yet (the program korvath is not part of it)" >&2
-  exit 1
-fi
+# Only the disk: no tests, benchmarks or fuzzers (their libraries are not even installed).
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
+  -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF >/dev/null
+targets=$(ninja -C "$BUILD_DIR" -t targets all)
+case $'\n'$targets in
+  *$'\n'disk:*) ;;
+  *)
+    platform=$(sed -n 's/^KORVATH_PLATFORM:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
+    echo "run: the build in $BUILD_DIR has no disk target: it is configured for the platform" \
+      "'$platform', which builds no Linux program (remove $BUILD_DIR/CMakeCache.txt and run again)" >&2
+    exit 1
+    ;;
+esac
 ninja -C "$BUILD_DIR" disk
 disk=$root/$BUILD_DIR/disk
 
@@ -49,7 +57,8 @@ raw=$out/sound.raw
 (cd "$disk" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" exec ./korvath "$@") \
   >"$out/korvath.log" 2>&1 &
 program=$!
-window=$(timeout 20 xdotool search --sync --name . 2>/dev/null | head -n 1 || true)
+windows=$(timeout 20 xdotool search --sync --name . 2>/dev/null || true)
+window=${windows%%$'\n'*}
 if [ -z "$window" ]; then
   echo "run: the disk showed no window; its output:" >&2
   cat "$out/korvath.log" >&2
@@ -73,9 +82,17 @@ wait "$program"
 code=$?
 set -e
 program=""
+if [ ! -s "$raw" ]; then
+  echo "run: the disk played no sound (no $raw); its output:" >&2
+  cat "$out/korvath.log" >&2
+  exit 1
+fi
 endian=$(printf '\1\0' | od -An -tu2 | tr -d ' ')
 [ "$endian" = 1 ] && endian=-L || endian=-B
 sox -t raw -r 44100 -e signed-integer -b 16 -c 2 "$endian" "$raw" "$out/sound.wav"
 rm -f "$raw"
-[ $code -eq 0 ] || echo "run: the disk ended with code $code (see $out/korvath.log)" >&2
+if [ $code -ne 0 ]; then
+  echo "run: the disk ended with code $code (see $out/korvath.log)" >&2
+  exit 1
+fi
 echo "run: done. Look at $out/screenshot.png and listen to $out/sound.wav"

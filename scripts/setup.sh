@@ -1,58 +1,82 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the disk, the tests and the tools need.
-# Runs as root on Debian 12; only packages that are missing are fetched.
+# Installs the Debian packages (Debian 12) a task needs, by profile; only missing ones are fetched.
+#   setup.sh [PROFILE...]   (no profile: all three)
+#     run      build and play the disk: compiler, CMake, Ninja, SDL2, libopenmpt, libpng (disktool),
+#              the three music packages, and Xvfb, xdotool, ImageMagick and sox for a machine
+#              without a display
+#     test     what the tests, benchmarks and fuzzers add
+#     windows  the mingw-w64 cross compilers, Wine, and libopenmpt cross-built once from Debian's
+#              source package (cmake/build-libopenmpt-mingw.sh)
+# Installing needs root; without it, the script prints the apt-get line to give an administrator.
+# A user who is not root and has everything installed is not stopped.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/apt_sources.sh"
 
-PACKAGES=(
-  # build
-  build-essential cmake ninja-build pkgconf git
-  # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-  # program: window, events, audio device, module decoding
-  libsdl2-dev libopenmpt-dev
-  # peers for cross-checks and benchmarks; PNG output and text rendering for the tools
-  libgif-dev libjpeg62-turbo-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core
-  # the disk's music
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkgconf
+  libsdl2-dev libopenmpt-dev libpng-dev
   heroes-sound-tracks tecnoballz-data freedroid-data
-  # end-to-end tests and screenshots under a virtual display
-  xvfb xdotool x11-utils imagemagick sox
-  # fonts for the X server, so message boxes can be drawn under Xvfb; the end-to-end driver
-  xfonts-base python3
+  xvfb xdotool imagemagick sox
+  # X fonts, so the program's message boxes can be drawn under Xvfb
+  xfonts-base
 )
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # peers for cross-checks and benchmarks; makepics' text rendering and its fonts
+  libgif-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
+  # the end-to-end driver and the window lookups it makes
+  python3 x11-utils
+)
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 dpkg-dev)
+
+profiles=("$@")
+[ ${#profiles[@]} -gt 0 ] || profiles=(run test windows)
+wanted=()
+windows=0
+for profile in "${profiles[@]}"; do
+  case $profile in
+    run) wanted+=("${RUN_PACKAGES[@]}") ;;
+    test) wanted+=("${TEST_PACKAGES[@]}") ;;
+    windows) wanted+=("${WINDOWS_PACKAGES[@]}") windows=1 ;;
+    *) echo "setup: unknown profile '$profile' (run, test or windows)" >&2; exit 2 ;;
+  esac
+done
+
+installed() { # PACKAGE
+  local status
+  status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ]
+}
+is_root() { [ "$(id -u)" -eq 0 ]; }
 
 missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+for p in "${wanted[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+  if ! is_root; then
+    echo "setup: these packages are missing and installing them needs root; ask an administrator" >&2
+    echo "setup: to run:  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
+  echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+[ $windows -eq 1 ] || exit 0
 
-# Windows: the mingw-w64 cross compilers (POSIX threads), Wine (wine64) to run the x86_64 build
-# in the tests, and libopenmpt for mingw-w64 built once from Debian's own source package.
-WIN_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 dpkg-dev)
-missing=()
-for p in "${WIN_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-src_list=/etc/apt/sources.list.d/korvath-src.sources
-if [ ${#missing[@]} -gt 0 ] || [ ! -f "$src_list" ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "setup: installing the Windows toolchain needs root: ${missing[*]} $src_list" >&2
-    exit 1
+# Windows: libopenmpt for mingw-w64, built once into the cache from Debian's source package. The
+# source is fetched only when neither the libraries nor an unpacked source are there yet.
+cache=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
+if [ ! -f "$cache/x86_64/lib/libopenmpt.a" ] || [ ! -f "$cache/i686/lib/libopenmpt.a" ]; then
+  unpacked=$(compgen -G "$cache/src/libopenmpt-*/configure" || true)
+  if [ -z "$unpacked" ] && ! apt_has_source libopenmpt; then
+    if ! is_root; then
+      echo "setup: fetching libopenmpt's source needs a deb-src entry in the package sources, and" >&2
+      echo "setup: adding one needs root: run scripts/setup.sh windows as root once" >&2
+      exit 1
+    fi
+    apt_add_deb_src
   fi
-  # Source packages from Debian's own archive: the first stanza of the binary list (the main
-  # archive, the same suites), as deb-src.
-  [ -f "$src_list" ] || awk '/^$/ { exit } /^Types:/ { print "Types: deb-src"; next } !/^#/' \
-    /etc/apt/sources.list.d/debian.sources >"$src_list"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  [ ${#missing[@]} -eq 0 ] || apt-get install -y -q --no-install-recommends "${missing[@]}"
+  bash "$here/../cmake/build-libopenmpt-mingw.sh"
 fi
-bash "$(dirname "$0")/../cmake/build-libopenmpt-mingw.sh"

@@ -1,37 +1,118 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
-# end-to-end tests again on a ThreadSanitizer build, the fuzz corpora as plain tests, then each
-# fuzzer for FUZZ_SECONDS (30) under ASan and UBSan.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh
-(cd build && ctest --output-on-failure -j2)
+# end-to-end tests again on a ThreadSanitizer build, each fuzzer for FUZZ_SECONDS (30) under ASan
+# and UBSan, and the Windows build under Wine (scripts/test_windows.sh). A part that cannot run
+# fails; nothing is skipped. After a failed part the others still run; a failed set-up or build
+# ends the run at once. The last line counts what ran: "N passed, N failed" (tests, fuzzers and
+# Windows steps); the exit code is 1 when anything failed.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+logs=build/test-logs
+mkdir -p "$logs"
+
+passed=0 failed=0 failures=()
+pass() { passed=$((passed + 1)); }
+fail() { # WHAT
+  failed=$((failed + 1))
+  failures+=("$1")
+  echo "test: FAILED: $1" >&2
+}
+finish() {
+  if [ $failed -gt 0 ]; then
+    echo "test: what failed: ${failures[*]}" >&2
+  fi
+  echo "$passed passed, $failed failed"
+  [ $failed -eq 0 ]
+  exit
+}
+
+# count_ctest LOG: adds ctest's results, one per test, from its output. A test that did not run
+# (missing program, skipped, disabled) counts as failed, and so does a run that found no tests.
+count_ctest() {
+  local log=$1 line name total=0 ok=0
+  while IFS= read -r line; do
+    [[ $line =~ ^[[:space:]]*[0-9]+/[0-9]+[[:space:]]+Test[[:space:]]+#[0-9]+:[[:space:]]+([^ ]+) ]] ||
+      continue
+    name=${BASH_REMATCH[1]}
+    total=$((total + 1))
+    if [[ $line =~ [[:space:]]Passed[[:space:]]+[0-9.]+[[:space:]]sec$ ]]; then ok=$((ok + 1)); else
+      fail "$name"
+    fi
+  done <"$log"
+  passed=$((passed + ok))
+  [ $total -gt 0 ] || fail "ctest: no tests ran (see $log)"
+}
+
+# run_ctest BUILD_DIR NAME [CTEST ARGS...]: runs ctest there, output shown and kept in the logs.
+run_ctest() {
+  local dir=$1 name=$2
+  shift 2
+  local log=$PWD/$logs/$name.log before=$failed
+  # tee reads everything, so ctest's own exit code is the pipeline's.
+  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log"
+  local code=${PIPESTATUS[0]}
+  count_ctest "$log"
+  if [ "$code" -ne 0 ] && [ $failed -eq "$before" ]; then fail "ctest in $dir (code $code)"; fi
+}
+
+echo "== set-up: bash scripts/setup.sh run test windows"
+bash scripts/setup.sh run test windows || { fail "set-up (scripts/setup.sh)"; finish; }
+
+echo "== build: build/ (the program, the disk, tools, tests, benchmarks)"
+bash scripts/build.sh || { fail "build of build/ (see above)"; finish; }
+run_ctest build ctest -j2
 
 # The end-to-end tests again on a ThreadSanitizer build of the program: the main thread, the frame
 # thread and the audio thread must share nothing without synchronisation.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-  -DKORVATH_SANITIZE=thread -DKORVATH_BENCH=OFF >/dev/null
-ninja -C build-tsan korvath
-(cd build-tsan && KORVATH_E2E_SLOW=3 ctest --output-on-failure -R '^e2e_')
+echo "== ThreadSanitizer: build-tsan, the end-to-end tests"
+if cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
+  -DKORVATH_SANITIZE=thread -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF >/dev/null &&
+  ninja -C build-tsan korvath; then
+  KORVATH_E2E_SLOW=3 run_ctest build-tsan ctest-tsan -R '^e2e_'
+else
+  fail "ThreadSanitizer build (build-tsan)"
+fi
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
-if [ "$FUZZ_SECONDS" -gt 0 ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
-    -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
-    -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined >/dev/null
-  ninja -C build-fuzz
-  for src in fuzz/fuzz_*.cpp; do
+fuzzers=(fuzz/fuzz_*.cpp)
+if [ "$FUZZ_SECONDS" -le 0 ]; then
+  fail "fuzzing: FUZZ_SECONDS=$FUZZ_SECONDS asks for no fuzzing"
+elif [ ! -f "${fuzzers[0]}" ]; then
+  fail "fuzzing: no fuzzers (fuzz/fuzz_*.cpp)"
+elif ! {
+  echo "== fuzzers: build-fuzz (clang, ASan, UBSan), each for ${FUZZ_SECONDS}s" &&
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
+      -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
+      -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined >/dev/null &&
+    ninja -C build-fuzz
+}; then
+  fail "fuzzer build (build-fuzz)"
+else
+  for src in "${fuzzers[@]}"; do
     name=$(basename "$src" .cpp)
     corpus=fuzz/corpus/${name#fuzz_}
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "== $name for ${FUZZ_SECONDS}s"
-    (cd build-fuzz && "./fuzz/$name" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
-        -print_final_stats=1 "$work" 2>&1 | tail -n 12)
+    # The fuzzer's whole output is read (tail), so its exit code is what the pipeline returns.
+    if (cd build-fuzz && "./fuzz/$name" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+      -print_final_stats=1 "$work" 2>&1 | tail -n 12); then pass; else fail "$name"; fi
     rm -rf "$work"
   done
 fi
-bash scripts/test_windows.sh
-echo "all tests passed"
+
+echo "== Windows: bash scripts/test_windows.sh"
+log=$logs/windows.log
+bash scripts/test_windows.sh 2>&1 | tee "$log"
+code=${PIPESTATUS[0]}
+# Its own closing line counts its steps.
+last=$(tail -n 1 "$log")
+if [[ $last =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
+  passed=$((passed + BASH_REMATCH[1]))
+  for ((i = 0; i < BASH_REMATCH[2]; i++)); do fail "Windows (see $log)"; done
+  if [ "$code" -ne 0 ] && [ "${BASH_REMATCH[2]}" -eq 0 ]; then fail "Windows (code $code)"; fi
+else
+  fail "Windows: scripts/test_windows.sh ended without its count (code $code)"
+fi
+finish

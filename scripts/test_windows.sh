@@ -1,24 +1,60 @@
 #!/usr/bin/env bash
 # Cross-builds korvath.exe for Windows with mingw-w64 (build-win64: x86_64, build-win32: i686),
 # assembles the x86_64 disk from the Linux build's disk (build/disk) into build-win64/disk, and
-# runs it end to end under Wine and Xvfb. Expects scripts/setup.sh and scripts/build.sh to have
-# run (scripts/test.sh calls this at its end).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-bash cmake/build-libopenmpt-mingw.sh # once; kept in /var/cache/korvath-mingw
+# runs it end to end under Wine and Xvfb. Expects `scripts/setup.sh windows` and the Linux disk
+# (scripts/build.sh) to be done; scripts/test.sh calls this at its end. A step that cannot be
+# built or run fails with the reason. The last line counts the steps: "N passed, N failed"; the
+# exit code is 1 when one failed.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 1
+
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "== windows: FAILED: $*" >&2; }
+finish() {
+  echo "$passed passed, $failed failed"
+  [ $failed -eq 0 ]
+  exit
+}
+
+missing=()
+for tool in x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix Xvfb xdotool import compare; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+[ -x "${WINE:-/usr/lib/wine/wine64}" ] || missing+=("${WINE:-/usr/lib/wine/wine64}")
+if [ ${#missing[@]} -gt 0 ]; then
+  fail "missing: ${missing[*]} (bash scripts/setup.sh run windows)"
+  finish
+fi
+if ! bash cmake/build-libopenmpt-mingw.sh; then # once; kept in /var/cache/korvath-mingw
+  fail "libopenmpt for mingw-w64 could not be built (cmake/build-libopenmpt-mingw.sh)"
+  finish
+fi
 
 for target in x86_64:build-win64 i686:build-win32; do
   arch=${target%%:*} dir=${target#*:}
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-    -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake >/dev/null
-  ninja -C "$dir" -j2 korvath_exe
-  echo "== $arch: $dir/player/korvath.exe links"
+  if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
+    -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" >/dev/null &&
+    ninja -C "$dir" -j2 korvath_exe; then
+    echo "== windows: $arch: $dir/player/korvath.exe links"
+    pass
+  else
+    fail "$arch: $dir/player/korvath.exe does not build"
+  fi
 done
 
-if [ ! -f build/disk/korvath ]; then
-  echo "== windows e2e: skipped, the Linux disk (build/disk/korvath) has not been assembled"
-  exit 0
+if [ ! -f build/disk/korvath ] || [ ! -x build/tools/disktool/disktool ]; then
+  fail "e2e: the Linux disk (build/disk/korvath) and disktool are not built (bash scripts/build.sh)"
+elif [ ! -f build-win64/player/korvath.exe ]; then
+  fail "e2e: there is no x86_64 korvath.exe to run"
+elif ! ninja -C build-win64 disk_win32; then
+  fail "e2e: the Windows disk (build-win64/disk) could not be assembled"
+else
+  echo "== windows: e2e under Wine and Xvfb"
+  if bash tests/windows/e2e.sh build-win64/disk build/tools/disktool/disktool build-win64/e2e; then
+    pass
+  else
+    fail "e2e under Wine (see build-win64/e2e)"
+  fi
 fi
-ninja -C build-win64 disk_win32
-echo "== windows e2e under Wine and Xvfb"
-bash tests/windows/e2e.sh build-win64/disk build/tools/disktool/disktool build-win64/e2e
+finish

@@ -2,12 +2,12 @@
 # The real disk, end to end, under Xvfb: it starts and shows song 1's picture, a click on the
 # dial's ring picks song 4 (its picture replaces song 1's), and Escape ends it with code 0.
 #   disk_e2e.sh DISK_DIR PICTURES_DIR WORK_DIR
-# Exits with 77 (skipped) when the disk has not been assembled.
+# Fails when the disk has not been assembled or a tool is missing.
 set -euo pipefail
 disk=$1 pictures=$2 work=$3
-[ -x "$disk/korvath" ] || { echo "no disk at $disk/korvath: skipped"; exit 77; }
+[ -x "$disk/korvath" ] || { echo "FAIL: no disk at $disk/korvath (build the disk target)"; exit 1; }
 for tool in Xvfb xdotool import compare; do
-  command -v $tool >/dev/null || { echo "$tool is missing: skipped"; exit 77; }
+  command -v $tool >/dev/null || { echo "FAIL: $tool is missing (bash scripts/setup.sh)"; exit 1; }
 done
 rm -rf "$work"
 mkdir -p "$work"
@@ -25,7 +25,8 @@ export DISPLAY=:$(cat "$work/display")
 
 (cd "$disk" && SDL_AUDIODRIVER=dummy exec ./korvath) >"$work/stdout" 2>"$work/stderr" &
 program=$!
-window=$(timeout 20 xdotool search --sync --name '^Tlorin Lights$' | head -n 1)
+windows=$(timeout 20 xdotool search --sync --name '^Tlorin Lights$' || true)
+window=${windows%%$'\n'*}
 [ -n "$window" ] || { echo "no window titled 'Tlorin Lights'"; cat "$work/stderr"; exit 1; }
 
 # The panel below its header (the clock changes), against a picture as committed.

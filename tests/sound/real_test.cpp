@@ -1,6 +1,6 @@
 // The disk's real modules from Debian's heroes-sound-tracks, tecnoballz-data and freedroid-data:
-// modinfo agrees with libopenmpt, and their MO3 conversions play alike. Skipped when none of
-// the packages is installed.
+// modinfo agrees with libopenmpt, and their MO3 conversions play alike. Fails when none of the
+// packages is installed.
 #include "tests/sound/modules.h"
 #include "tests/sound/support.h"
 
@@ -49,7 +49,7 @@ double rms(const std::vector<int16_t> &pcm) {
 
 TEST(RealModules, ModinfoAgreesWithLibopenmpt) {
     std::vector<fs::path> modules = real_modules();
-    if (modules.empty()) GTEST_SKIP() << "no Debian module packages installed";
+    ASSERT_FALSE(modules.empty()) << "no Debian module packages installed (bash scripts/setup.sh)";
     for (const fs::path &path : modules) {
         int status;
         std::string text = disktool("modinfo " + path.string(), &status);
@@ -68,7 +68,7 @@ TEST(RealModules, ModinfoAgreesWithLibopenmpt) {
 // infers from the file (vibrato, sample swaps, tempo one tick late), which MO3 cannot carry.
 TEST(RealModules, Mo3ConversionsPlayAlike) {
     std::vector<fs::path> modules = real_modules();
-    if (modules.empty()) GTEST_SKIP() << "no Debian module packages installed";
+    ASSERT_FALSE(modules.empty()) << "no Debian module packages installed (bash scripts/setup.sh)";
     char dir[] = "/tmp/korvath_real_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     int identical = 0;

@@ -45,7 +45,9 @@ run() {
   program=$!
 }
 find_window() {
-  window=$(timeout 60 xdotool search --sync --name '^Tlorin Lights$' | head -n 1 || true)
+  local windows
+  windows=$(timeout 60 xdotool search --sync --name '^Tlorin Lights$' || true)
+  window=${windows%%$'\n'*}
   [ -n "$window" ] || fail "no window titled 'Tlorin Lights'"
 }
 # ended NAME: waits up to 10 s for the program and checks its exit code is 0.
