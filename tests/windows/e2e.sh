@@ -2,7 +2,8 @@
 # The Windows disk end to end under Wine (wine64) and Xvfb: the window and its client size,
 # DirectDraw on a 24-bit screen (converter row 0) and a 16-bit one (row 6), "gdi", "fullscreen"
 # falling back to GDI, the music advancing order by order, a click on the ring, Escape and Alt+F4
-# ending with code 0, and a missing picture or song module ending with its message and code 0.
+# ending with code 0, and a missing picture or song module ending with its message and code 0;
+# before all that, -help and -version answering on standard output.
 #   e2e.sh DISK_DIR DISKTOOL WORK_DIR
 # KORVATH_NO_BOX keeps message boxes from waiting for a click; the text still goes to stderr.
 set -euo pipefail
@@ -98,6 +99,23 @@ panel_shows() { # SHOT PICTURE
 
 mkdir -p "$work/pictures"
 "$disktool" extract "$disk/korvath.exe" "$work/pictures" >/dev/null
+
+# 0. -help and -version answer on standard output, with code 0, before any window (no display).
+for word in -help /? -version; do
+  code=0
+  (cd "$disk" && exec env -u DISPLAY "$WINE" korvath.exe "$word") >"$work/usage.stdout" \
+    2>"$work/usage.stderr" || code=$?
+  [ $code -eq 0 ] || fail "$word: ended with code $code"
+  usage=$(tr -d '\r' <"$work/usage.stdout")
+  case $word in
+    -version) [[ $usage =~ ^korvath\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "-version printed '$usage'" ;;
+    *) [[ $usage == *-fullscreen* && $usage == *"music disk"* ]] || fail "$word printed '$usage'" ;;
+  esac
+done
+# Wine's desktop process started without a display would serve the next runs: end it.
+"$WINESERVER" -k 2>/dev/null || true
+"$WINESERVER" -w 2>/dev/null || true
+echo "-help, /? and -version answered without a display"
 
 # 1. 24-bit screen: DirectDraw, row 0; client 350 x 250; music advancing; ring click; Escape.
 start_x 24
