@@ -59,7 +59,7 @@ echo "== set-up: bash scripts/setup.sh run test windows"
 bash scripts/setup.sh run test windows || { fail "set-up (scripts/setup.sh)"; finish; }
 
 echo "== build: build/ (the program, the disk, tools, tests, benchmarks)"
-bash scripts/build.sh || { fail "build of build/ (see above)"; finish; }
+bash scripts/build.sh || { fail "configure and build of build/ (see above)"; finish; }
 run_ctest build ctest -j2
 
 # The end-to-end tests again on a ThreadSanitizer build of the program: the main thread, the frame
