@@ -1,8 +1,8 @@
 // The surface path: each frame is converted straight into the window's own surface by the row
 // converter matching the surface's pixel format, then shown. Full screen asks for a display mode
-// of the frame buffer's size and depth first. A window of another size (zoomed or resized) shows
-// the frame at its place from v_fitrect: converted at its own size, scaled nearest-neighbour, black
-// around it.
+// of the frame buffer's size and depth first and without one covers the desktop. A window of
+// another size than the frame (full screen, zoomed, resized) shows the frame at its place from
+// v_fitrect: converted at its own size, scaled nearest-neighbour, black around it.
 #include "memory/heap.h"
 #include "system/panic.h"
 #include "system/system_sdl.h"
@@ -20,12 +20,15 @@ bool mode_set = false;         // a display mode of the frame buffer's own size 
 bool owns_buffers = false;     // v_buffers hold this path's frame buffers
 SDL_Surface *scaled = nullptr; // the frame in the window's format, when shown scaled
 
-// One to one: the frame as last sent to the window's surface, and that surface.
+// The frame as last sent to the window's surface, that surface and the frame's place in it, and
+// the source column of each output column when scaled.
 constexpr int32_t V_FULL_EVERY = 60; // frames between two whole frames sent
 constexpr int32_t V_MAX_RUNS = 16;   // rectangles of changed rows sent at most
 std::vector<uint8_t> shown;
 const SDL_Surface *shown_surface = nullptr;
 int shown_w = 0, shown_h = 0;
+VideoRect shown_rect{0, 0, 0, 0};
+std::vector<int32_t> columns;
 int32_t since_full = 0;
 bool damaged = true; // the window's contents may be spoilt: send the whole frame
 
@@ -39,8 +42,10 @@ bool set_mode() {
             int32_t(SDL_BITSPERPIXEL(mode.format)) != video.bpp)
             continue;
         if (SDL_SetWindowDisplayMode(s_window, &mode) != 0 ||
-            SDL_SetWindowFullscreen(s_window, SDL_WINDOW_FULLSCREEN) != 0)
+            SDL_SetWindowFullscreen(s_window, SDL_WINDOW_FULLSCREEN) != 0) {
+            SDL_SetWindowFullscreen(s_window, SDL_WINDOW_FULLSCREEN_DESKTOP);
             return false;
+        }
         mode_set = true;
         return true;
     }
@@ -72,22 +77,48 @@ void fill_borders(SDL_Surface *surface, const VideoRect &r) {
     }
 }
 
-// Shows a frame one to one at r, sending the display only the rows that differ from the frame
-// shown last: most frames differ from the one before in a few rows or none (the clock changes
-// once a second, the dial with the music's order). The whole frame goes out after anything that
-// may have spoilt the window's contents (a new surface, an expose) and once every V_FULL_EVERY
-// frames.
+// Copies a scaled row: output pixel i takes the source pixel at byte offset columns[i].
+void scale_row(const uint8_t *in, uint8_t *out, const std::vector<int32_t> &columns,
+               int32_t bytes) {
+    const size_t n = columns.size();
+    if (bytes == 4) {
+        auto *o = reinterpret_cast<uint32_t *>(out);
+        for (size_t i = 0; i < n; i++) std::memcpy(o + i, in + columns[i], 4);
+    } else if (bytes == 2) {
+        auto *o = reinterpret_cast<uint16_t *>(out);
+        for (size_t i = 0; i < n; i++) std::memcpy(o + i, in + columns[i], 2);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            std::memcpy(out + i * size_t(bytes), in + columns[i], size_t(bytes));
+    }
+}
+
+// Shows a frame at r, sending the display only the rows that differ from the frame shown last:
+// most frames differ from the one before in a few rows or none (the clock changes once a second,
+// the dial with the music's order). One to one, changed rows are converted straight into the
+// window's surface; scaled, into a surface of the frame's size, and the output rows they cover
+// are scaled nearest-neighbour from there: output pixel (x, y) of r shows frame pixel
+// (x * width / r.w, y * height / r.h), the same mapping as a click's. The whole frame goes out
+// after anything that may have spoilt the window's contents (a new surface or place, an expose)
+// and once every V_FULL_EVERY frames.
 void show_rows(SDL_Surface *surface, const uint8_t *buffer, const VideoRect &r) {
+    const bool one = r.w == video.width && r.h == video.height;
+    const int32_t bytes = surface->format->BytesPerPixel;
+    SDL_Surface *frame = one ? nullptr : staging(surface->format->format);
+    if (!one && !frame) return;
     const bool full = damaged || surface != shown_surface || surface->w != shown_w ||
-                      surface->h != shown_h || ++since_full >= V_FULL_EVERY ||
+                      surface->h != shown_h || r.x != shown_rect.x || r.y != shown_rect.y ||
+                      r.w != shown_rect.w || r.h != shown_rect.h || ++since_full >= V_FULL_EVERY ||
                       shown.size() != size_t(video.buffer_size);
     if (full) {
         shown.assign(size_t(video.buffer_size), 0);
         fill_borders(surface, r);
+        columns.resize(size_t(r.w));
+        for (int32_t x = 0; x < r.w; x++)
+            columns[size_t(x)] = int32_t(int64_t{x} * video.width / r.w) * bytes;
     }
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    uint8_t *place = static_cast<uint8_t *>(surface->pixels) + r.y * surface->pitch +
-                     r.x * surface->format->BytesPerPixel;
+    uint8_t *place = static_cast<uint8_t *>(surface->pixels) + r.y * surface->pitch + r.x * bytes;
     SDL_Rect runs[V_MAX_RUNS];
     int32_t count = 0;
     for (int32_t y = 0; y < video.height;) {
@@ -96,19 +127,34 @@ void show_rows(SDL_Surface *surface, const uint8_t *buffer, const VideoRect &r) 
             y++;
             continue;
         }
-        // A run of changed rows, converted together.
+        // A run of changed rows [y, end), converted together.
         int32_t end = y + 1;
         while (end < video.height && (full || std::memcmp(buffer + size_t(end) * video.pitch,
                                                           shown.data() + size_t(end) * video.pitch,
                                                           size_t(video.pitch)) != 0))
             end++;
-        video.convert(buffer + at, place + y * surface->pitch, video.pitch, surface->pitch,
-                      end - y);
         std::memcpy(shown.data() + at, buffer + at, size_t(end - y) * size_t(video.pitch));
-        if (count == V_MAX_RUNS) { // too many: one rectangle from here to the last row
-            runs[count - 1].h = r.y + video.height - runs[count - 1].y;
+        // The output rows that show them: [first, last) of r.
+        int32_t first = y, last = end;
+        if (one) {
+            video.convert(buffer + at, place + y * surface->pitch, video.pitch, surface->pitch,
+                          end - y);
         } else {
-            runs[count++] = SDL_Rect{r.x, r.y + y, r.w, end - y};
+            auto *pixels = static_cast<uint8_t *>(frame->pixels);
+            video.convert(buffer + at, pixels + y * frame->pitch, video.pitch, frame->pitch,
+                          end - y);
+            first = int32_t((int64_t{y} * r.h + video.height - 1) / video.height);
+            last = int32_t((int64_t{end} * r.h + video.height - 1) / video.height);
+            for (int32_t oy = first; oy < last; oy++) {
+                const int64_t sy = int64_t{oy} * video.height / r.h;
+                scale_row(pixels + sy * frame->pitch, place + oy * surface->pitch, columns, bytes);
+            }
+        }
+        if (last > first) {
+            if (count == V_MAX_RUNS) // too many: the last rectangle reaches the frame's end
+                runs[count - 1].h = r.y + r.h - runs[count - 1].y;
+            else
+                runs[count++] = SDL_Rect{r.x, r.y + first, r.w, last - first};
         }
         y = end;
     }
@@ -118,6 +164,7 @@ void show_rows(SDL_Surface *surface, const uint8_t *buffer, const VideoRect &r) 
         shown_surface = surface;
         shown_w = surface->w;
         shown_h = surface->h;
+        shown_rect = r;
         damaged = false;
         since_full = 0;
     } else if (count > 0) {
@@ -135,7 +182,9 @@ bool fail() {
 } // namespace
 
 bool v_initbuffer_dx() {
-    if (video.fullscreen && !set_mode()) return fail(); // refused: stretched "gdi" instead
+    // Full screen without a display mode of the frame's size: the desktop-sized window, the frame
+    // scaled into it.
+    if (video.fullscreen) set_mode();
     SDL_Surface *surface = SDL_GetWindowSurface(s_window);
     if (!surface) return fail();
     const SDL_PixelFormat *f = surface->format;
@@ -182,20 +231,7 @@ void dx_present(uint8_t *buffer) {
     if (!surface || !same_format(surface->format)) return;
     VideoRect r = v_fitrect(surface->w, surface->h, video.width, video.height);
     if (r.w <= 0) return;
-    if (r.w == video.width && r.h == video.height) {
-        show_rows(surface, buffer, r);
-        return;
-    }
-    // Scaled: converted at the frame's own size, then scaled nearest-neighbour into place.
-    damaged = true; // one to one again later starts from a whole frame
-    SDL_Surface *frame = staging(surface->format->format);
-    if (!frame) return;
-    fill_borders(surface, r);
-    video.convert(buffer, static_cast<uint8_t *>(frame->pixels), video.pitch, frame->pitch,
-                  video.height);
-    SDL_Rect place{r.x, r.y, r.w, r.h};
-    SDL_BlitScaled(frame, nullptr, surface, &place);
-    SDL_UpdateWindowSurface(s_window);
+    show_rows(surface, buffer, r);
 }
 
 void dx_damage() {

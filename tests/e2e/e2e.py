@@ -459,7 +459,7 @@ def case_paths(args, out):
         # depth, options, -v line, converter row for the colours, full screen
         (16, ["-v"], "video: surface windowed, converter row 6", 6, False),
         (24, ["/GDI", "-v"], "video: gdi windowed, converter row -1", -1, False),
-        (16, ["-fullscreen", "-v"], "video: gdi fullscreen, converter row -1", -1, True),
+        (16, ["-fullscreen", "-v"], "video: surface fullscreen, converter row 6", 6, True),
         (24, ["-Windowed", "-fullscreen", "-v"], "video: surface windowed, converter row 0", 0,
          False),
     ]
@@ -572,18 +572,21 @@ def ring_clicks(run, pal, start):
 
 
 def case_fullscreen(args, out):
-    """Full screen on 16:9 and 4:3 screens without a 350 x 250 display mode: the frame at the
-    largest scale that fits, centred, black around it; ring clicks at the scaled positions pick
-    their songs; a click on the border (where the unscaled frame would have a button or the
-    ring) does nothing; Escape ends it with code 0."""
-    # screen, a border point that is the greetings button or the ring in unscaled frame pixels
-    cases = [((1280, 720), (122, 123)), ((1024, 768), (120, 10))]
-    for (sw, sh), border in cases:
+    """Full screen on 16:9 and 4:3 screens without a 350 x 250 display mode, on the surface path
+    and on the gdi path: the frame at the largest scale that fits, centred, black around it; ring
+    clicks at the scaled positions pick their songs; a click on the border (where the unscaled
+    frame would have a button or the ring) does nothing; Escape ends it with code 0."""
+    # screen, a border point that is the greetings button or the ring in unscaled frame pixels,
+    # options, the path's name and converter row
+    cases = [((1280, 720), (122, 123), [], "surface", 0),
+             ((1024, 768), (120, 10), ["-gdi"], "gdi", -1)]
+    for (sw, sh), border, extra, path, row in cases:
         display = Display(sw, sh, depth=24)
         display.grey_root()
-        run = Run(args, args.disk, display, out, "fullscreen%d" % sw, options=["-fullscreen", "-v"])
+        run = Run(args, args.disk, display, out, "fullscreen%d" % sw,
+                  options=["-fullscreen", "-v", *extra])
         try:
-            pal = Palettes(-1)
+            pal = Palettes(row)
             wid, x, y, w, h = run.wait_window()
             check((x, y, w, h) == (0, 0, sw, sh), "full-screen window at %r" % ((x, y, w, h),))
             view = wait_view(run, pal, song_shown(0), 5, "song 0")
@@ -591,7 +594,7 @@ def case_fullscreen(args, out):
             check(view.segment_at(0) == 0, "dial at rest: %r" % view.segment_at(0))
             border_black(run, view.shot)
             rw = frame_place(sw, sh)[2]
-            line = "video: gdi fullscreen, converter row -1, scale %.2f" % (rw / 350)
+            line = "video: %s fullscreen, converter row %d, scale %.2f" % (path, row, rw / 350)
             check(line in run.stderr(), "stderr %r lacks %r" % (run.stderr(), line))
             run.save("start")
             current = ring_clicks(run, pal, 0)
