@@ -42,7 +42,9 @@ const char help_text[] =
     "  -zoom N      the window opens at N times the frame (N from 1 to 8); it can be resized\n"
     "  -gdi         the plain presentation path: the frame scaled to the window by the renderer\n"
     "               (alone it also means windowed)\n"
-    "  -v           one line on standard error naming the presentation path chosen\n"
+    "  -nopace      frames as fast as presentation allows, not one per display refresh\n"
+    "  -v           one line on standard error naming the presentation path chosen and the\n"
+    "               scale; at the end, the frames shown per second\n"
     "  -help        this text, then exit (also --help, -h, /?)\n"
     "  -version     the version, then exit\n"
     "Other words are ignored.\n";
