@@ -3,8 +3,8 @@
 #include "raster/raster.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 TriVertex tri_vertex[3];
@@ -42,7 +42,9 @@ fixed16_t tri_tofixed(double value) {
 namespace {
 
 int32_t row_of(float y) {
-    return tri_ceil(std::bit_cast<uint32_t>(y));
+    uint32_t bits; // the float's bits (memcpy, not std::bit_cast: the web's libc++ lacks it)
+    std::memcpy(&bits, &y, sizeof bits);
+    return tri_ceil(bits);
 }
 
 // Draws `rows` rows from `start` unless they reach the clip bound, in which case only the rows

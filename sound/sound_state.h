@@ -3,8 +3,8 @@
 
 #include "sound/sound.h"
 
-#ifndef _WIN32
-#include <SDL.h> // the output is SDL audio; on Windows it is WinMM (device_win32.cpp)
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <SDL.h> // the output is SDL audio; on Windows WinMM, on the web WebAudio
 #endif
 #include <libopenmpt/libopenmpt.h>
 

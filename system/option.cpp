@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 void s_input_init(int argc, char **argv) {
     size_t length = 1;

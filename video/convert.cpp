@@ -1,4 +1,4 @@
-// The ten row converters and their table. The 16-bit rows work on two pixels per 32-bit word,
+// The eleven row converters and their table. The 16-bit rows work on two pixels per 32-bit word,
 // with each mask doubled so no bit crosses from one pixel into the other; the 24- and 32-bit rows
 // add one entry from a low-byte table and one from a high-byte table per pixel.
 #include "video/convert.h"
@@ -37,6 +37,7 @@ constexpr TablePair pair1 = make_pair(16, 8, 0, -1); // X8R8G8B8
 constexpr TablePair pair2 = make_pair(0, 8, 16, -1); // X8B8G8R8
 constexpr TablePair pair3 = make_pair(24, 16, 8, 0); // R8G8B8A8
 constexpr TablePair pair4 = make_pair(8, 16, 24, 0); // B8G8R8A8
+constexpr TablePair pair5 = make_pair(0, 8, 16, 24); // A8B8G8R8: bytes R, G, B, A (a canvas)
 static_assert(pair1.low[0xFF] + pair1.high[0xFF] == 0x00FFFEFF);
 
 inline uint32_t load32(const uint8_t *p) {
@@ -178,5 +179,7 @@ const ConverterRow dx_converters[DX_CONVERTER_COUNT] = {
     {SRC565, 16, 0x001F, 0x07E0, 0xF800, 0, to16<swap_red_blue>},
     {SRC565, 16, 0x7C00, 0x03E0, 0x001F, 0, to16<to_555>},
     {SRC565, 16, 0x001F, 0x03E0, 0x7C00, 0, to16<to_555_swapped>},
+    {SRC565, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000,
+     to32<pair5, RED, GREEN, BLUE, OPAQUE>},
 };
 #undef SRC565

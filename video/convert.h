@@ -10,5 +10,5 @@ struct ConverterRow {
     RowConverter convert;
 };
 
-constexpr int DX_CONVERTER_COUNT = 10;
+constexpr int DX_CONVERTER_COUNT = 11;
 extern const ConverterRow dx_converters[DX_CONVERTER_COUNT];

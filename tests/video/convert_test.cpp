@@ -110,8 +110,30 @@ TEST(Converters, AlphaLayoutsAlwaysWriteOpaqueAlpha) {
     for (int row : {2, 3})
         for (uint32_t p = 0; p < 65536; p++)
             ASSERT_EQ(convert_one(row, static_cast<uint16_t>(p)) & 0xFF, 0xFFu) << row << " " << p;
+    for (uint32_t p = 0; p < 65536; p++)
+        ASSERT_EQ(convert_one(10, static_cast<uint16_t>(p)) >> 24, 0xFFu) << p;
     EXPECT_EQ(convert_one(2, 0), 0x000000FFu);
     EXPECT_EQ(convert_one(3, 0xFFFF), 0xFFFEFFFFu);
+}
+
+// A canvas's pixels are the bytes red, green, blue, alpha in memory, whatever the byte order.
+TEST(Converters, CanvasRowWritesRedGreenBlueOpaqueBytes) {
+    struct Case {
+        uint16_t pixel;
+        uint8_t bytes[4];
+    };
+    const Case cases[] = {{0xF800, {0xFF, 0, 0, 0xFF}},
+                          {0x07E0, {0, 0xFE, 0, 0xFF}},
+                          {0x001F, {0, 0, 0xFF, 0xFF}},
+                          {0x0000, {0, 0, 0, 0xFF}},
+                          {0xFFFF, {0xFF, 0xFE, 0xFF, 0xFF}}};
+    for (const Case &c : cases) {
+        uint8_t src[2], dst[4] = {};
+        std::memcpy(src, &c.pixel, 2);
+        dx_converters[10].convert(src, dst, 2, 4, 1);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(dst[i], c.bytes[i]) << std::hex << c.pixel << " " << i;
+    }
 }
 
 } // namespace
