@@ -1,6 +1,7 @@
 // The failure handler shared by the back-ends: where a fatal error is reported, and the one
 // hand-over from the frame thread to the main thread.
 #include "system/failure.h"
+#include "system/panic.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,7 @@ void s_fail(const char *text) {
         std::lock_guard hold(failure_lock);
         if (main_failing) {
             // A failure while reporting one: say it and end.
-            std::fprintf(stderr, "korvath system panic: %s\n", text);
+            s_print_report("korvath system panic", text, true);
             std::exit(0);
         }
         main_failing = true;

@@ -8,8 +8,7 @@
 namespace {
 
 [[noreturn]] void default_handler(const char *text) {
-    std::fprintf(stderr, "korvath system panic: %s\n", text);
-    std::fflush(stderr);
+    s_print_report("korvath system panic", text, true);
     std::exit(0);
 }
 

@@ -1,13 +1,12 @@
 // The Win32 message box.
+#include "system/panic.h"
 #include "system/system.h"
 #include "system/system_win32.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 void s_report(const char *caption, const char *text, bool error) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
-    std::fflush(stderr);
+    s_print_report(caption, text, error);
     const char *no_box = std::getenv("KORVATH_NO_BOX");
     if (no_box && *no_box) return;
     MessageBoxA(s_window, text, caption, MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));

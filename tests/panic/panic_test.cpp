@@ -16,3 +16,11 @@ TEST(Panic, MessagesAreCutToTheirBuffer) {
     // 255 characters of text and the terminator fill the 256-character buffer.
     EXPECT_EQ(r.err, "korvath system panic: long: " + std::string(255 - 6, 'x') + "\n");
 }
+
+TEST(Panic, TheReasonFollowsTheMessageOnItsOwnLine) {
+    ProcessResult r = run_process({PANIC_PROBE, "reason"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "a notice: 1\n"
+                     "korvath system panic: l_loadfile: greets3.gif not found\n"
+                     "reason: greets3.gif: No such file or directory\n");
+}
