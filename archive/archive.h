@@ -19,6 +19,22 @@ int32_t l_loadfile(const char *name, uint8_t **out, int32_t heap);
 // otherwise h_alloc(size, heap).
 uint8_t *l_alloc(int32_t size, int32_t heap);
 
+// Files outside the archive are looked for beside the program first, then in the working
+// folder. `path` is the program's own path (its folder is what counts); "" when unknown.
+void l_setprogrampath(const char *path);
+// The program's folder with its trailing separator, "" when unknown.
+const char *l_programdir();
+// The path to open for `name`: the program's folder and `name` when anything of that name lies
+// there, else `name` as it is (relative to the working folder).
+void l_findfile(const char *name, char *path, size_t size);
+// Opens `path` for binary reading, if it is a regular file: a folder, a pipe or a device is
+// refused, as it would block or mean nothing. On failure returns nullptr with the reason (the
+// system's error text or "not a regular file") in `why`.
+std::FILE *l_openfile(const char *path, char *why, size_t why_size);
+// Leaves the reason for the fatal error that follows a failed l_openfile of l_findfile(name):
+// the path tried and `why`, and where else the name was looked for.
+void l_reason(const char *name, const char *path, const char *why);
+
 // Directory access for tools and tests: the number of entries and entry i (no bounds beyond N).
 int32_t l_entrycount();
 const ArchiveEntry *l_entry(int32_t index);

@@ -34,6 +34,12 @@ int32_t l_loadpic(const char *name, uint8_t **out, int32_t type, int32_t heap) {
     const char *dot = std::strrchr(name, '.');
     const char *ext = dot ? dot + 1 : name;
     for (const Loader &l : loaders)
-        if (same_extension(ext, l.extension)) return l.load(name, out, type, heap);
+        if (same_extension(ext, l.extension)) {
+            // A decoder's message does not name the picture; the reason does.
+            s_reason("while loading the picture %s", name);
+            int32_t size = l.load(name, out, type, heap);
+            s_clear_reason();
+            return size;
+        }
     s_panic("l_loadpic: unidentified picture %s", name);
 }

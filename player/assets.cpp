@@ -38,8 +38,13 @@ void load_assets() {
     l_owned path(l_alloc(PATH_SIZE, 0));
     s_exepath(reinterpret_cast<char *>(path.get()), PATH_SIZE);
     open_archive(reinterpret_cast<char *>(path.get()));
+    // Files outside the archive (and the song modules) lie beside the program.
+    l_setprogrampath(reinterpret_cast<char *>(path.get()));
 
-    for (int i = 0; i < 2; i++) hidden_size[i] = l_loadfile(hidden_modules[i], &hidden_data[i], 0);
+    for (int i = 0; i < 2; i++) {
+        hidden_size[i] = l_loadfile(hidden_modules[i], &hidden_data[i], 0);
+        hidden_name[i] = hidden_modules[i];
+    }
     for (int i = 0; i < 2; i++)
         load_picture(hidden_pictures[i], &hidden_pic[i], 2, PANEL_W, PANEL_H);
     load_picture("numbers.gif", &font_pic, 2, 63, 9);

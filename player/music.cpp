@@ -1,6 +1,7 @@
 // Music control: the player's calls into the sound layer, and the end-of-music callback.
 #include "player/player.h"
 
+#include "archive/archive.h"
 #include "sound/sound.h"
 #include "system/panic.h"
 #include "system/system.h"
@@ -40,10 +41,16 @@ void music_init() {
     if (!snd_init()) s_panic("bass: can't initialize device");
 }
 
+// The module is found beside the program first, then in the working folder.
 void play_song(const char *name) {
     drop_music();
-    uint32_t music = snd_load_file(name);
-    if (!music) s_panic("bass: can't play file %s", name);
+    char path[1100];
+    l_findfile(name, path, sizeof path);
+    uint32_t music = snd_load_file(path);
+    if (!music) {
+        l_reason(name, path, snd_error());
+        s_panic("bass: can't play file %s", name);
+    }
     start_music(music);
 }
 
@@ -51,8 +58,14 @@ void play_song(const char *name) {
 void play_hidden(const uint8_t *data, int32_t size) {
     drop_music();
     uint32_t music = size > 0 ? snd_load_memory(data, static_cast<size_t>(size)) : 0;
-    if (!music)
+    if (!music) {
+        // The message gives only the image's address; the reason names the track.
+        const char *track = "a module image";
+        for (int i = 0; i < 2; i++)
+            if (data == hidden_data[i] && hidden_name[i]) track = hidden_name[i];
+        s_reason("%s (%d bytes): %s", track, size, size > 0 ? snd_error() : "empty");
         s_panic("bass: can't play hidden file 0x%" PRIxPTR, reinterpret_cast<uintptr_t>(data));
+    }
     start_music(music);
 }
 

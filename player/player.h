@@ -29,14 +29,15 @@ extern float base_angle;
 extern float dial_angle;
 
 // Assets, loaded once by load_assets before the window exists.
-extern uint8_t *hidden_data[2]; // MO3 memory images (general allocator)
-extern int32_t hidden_size[2];  // their sizes in bytes
-extern uint8_t *hidden_pic[2];  // 160 x 230
-extern uint8_t *font_pic;       // 63 x 9: digits 0-9, then the colon
-extern uint8_t *bg_pic;         // 350 x 250
-extern uint8_t *dial_pic;       // 256 x 256, on a 65,536-byte boundary
-extern uint8_t *greets_pic[5];  // 160 x 230
-extern uint16_t *bg_colors;     // ColorTables, each on a 512-byte boundary
+extern uint8_t *hidden_data[2];    // MO3 memory images (general allocator)
+extern int32_t hidden_size[2];     // their sizes in bytes
+extern const char *hidden_name[2]; // and their names, for the reason of a failure
+extern uint8_t *hidden_pic[2];     // 160 x 230
+extern uint8_t *font_pic;          // 63 x 9: digits 0-9, then the colon
+extern uint8_t *bg_pic;            // 350 x 250
+extern uint8_t *dial_pic;          // 256 x 256, on a 65,536-byte boundary
+extern uint8_t *greets_pic[5];     // 160 x 230
+extern uint16_t *bg_colors;        // ColorTables, each on a 512-byte boundary
 extern uint16_t *dial_colors;
 extern uint16_t *song_colors; // shared by the song, hidden and greetings pictures and the font
 

@@ -6,6 +6,7 @@ float base_angle;
 float dial_angle;
 
 uint8_t *hidden_data[2];
+const char *hidden_name[2];
 int32_t hidden_size[2];
 uint8_t *hidden_pic[2];
 uint8_t *font_pic;

@@ -1,13 +1,30 @@
 // Loading and freeing the music: decoded outside the device lock, swapped in under it.
 #include "sound/sound_state.h"
 
+#include "archive/archive.h"
+
+#include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 // Module files larger than this are refused rather than read into memory.
-constexpr long MAX_FILE = 64L << 20;
+constexpr uintmax_t MAX_FILE = 64 << 20;
+
+// Why the last load failed.
+char load_error[256];
+
+uint32_t fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
+uint32_t fail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(load_error, sizeof load_error, format, args);
+    va_end(args);
+    return 0;
+}
 
 // Installs `module` as the one music (nullptr: none) and returns the one it replaced.
 openmpt_module *swap_in(openmpt_module *module) {
@@ -28,12 +45,22 @@ openmpt_module *swap_in(openmpt_module *module) {
 }
 
 uint32_t load(const void *data, size_t size) {
-    if (!data || size == 0) return 0;
+    if (!data || size == 0) return fail("empty");
     const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
+    int error = 0;
+    const char *message = nullptr;
     openmpt_module *module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent,
                                                                 nullptr, openmpt_error_func_ignore,
-                                                                nullptr, nullptr, nullptr, ctls);
-    if (!module) return 0;
+                                                                nullptr, &error, &message, ctls);
+    if (!module) {
+        const char *text = message ? message : openmpt_error_string(error);
+        fail("libopenmpt: %s", text && *text ? text : "not a module");
+        if (text != message) openmpt_free_string(text);
+        openmpt_free_string(message);
+        return 0;
+    }
+    openmpt_free_string(message);
+    load_error[0] = 0;
     // Played once, and undithered so the output is exactly libopenmpt's render.
     openmpt_module_set_repeat_count(module, 0);
     openmpt_module_ctl_set_integer(module, "dither", 0);
@@ -49,17 +76,24 @@ uint32_t snd_load_memory(const void *data, size_t size) {
 }
 
 uint32_t snd_load_file(const char *name) {
-    std::FILE *f = std::fopen(name, "rb");
-    if (!f) return 0;
-    std::vector<unsigned char> data;
-    long size = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-    if (size > 0 && size <= MAX_FILE && std::fseek(f, 0, SEEK_SET) == 0) {
-        data.resize(static_cast<size_t>(size));
-        if (std::fread(data.data(), 1, data.size(), f) != data.size()) data.clear();
-    }
-    std::fclose(f);
+    // Only a regular file is opened: a pipe or a device could block the player for ever.
+    char why[sizeof load_error];
+    l_file file(l_openfile(name, why, sizeof why));
+    if (!file) return fail("%s", why);
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(name, ec);
+    if (ec) return fail("%s", ec.message().c_str());
+    if (size > MAX_FILE)
+        return fail("too large (%lld bytes; a module may have %lld)", static_cast<long long>(size),
+                    static_cast<long long>(MAX_FILE));
+    std::vector<unsigned char> data(static_cast<size_t>(size));
+    if (std::fread(data.data(), 1, data.size(), file.get()) != data.size())
+        return fail("short read");
     return load(data.data(), data.size());
+}
+
+const char *snd_error() {
+    return load_error;
 }
 
 void snd_music_free(uint32_t music) {

@@ -26,9 +26,13 @@ void snd_free();
 
 // Loads a music, replacing (and freeing) the one loaded before; it is not playing yet.
 // Returns its handle, or 0 when the file or image is not a module. A file is named relative
-// to the working directory; an image is read within its size only.
+// to the working directory and must be a regular file of at most 64 MiB; an image is read
+// within its size only.
 uint32_t snd_load_file(const char *name);
 uint32_t snd_load_memory(const void *data, size_t size);
+// Why the last load returned 0: the system's error text, "not a regular file", "too large (...)"
+// or "libopenmpt: <its message>"; "" after a load that succeeded.
+const char *snd_error();
 // Frees the music; its end sync is gone with it.
 void snd_music_free(uint32_t music);
 

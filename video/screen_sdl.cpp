@@ -10,6 +10,7 @@
 #include "video/video_sdl.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,8 +32,15 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     v_setmode(width, height, bpp, fullscreen);
 
     if (!s_initialized) s_panic("use s_windows_init!");
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char *display = std::getenv("DISPLAY");
+        const char *wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland))
+            s_reason("no display (DISPLAY is not set)");
+        else
+            s_reason("%s", SDL_GetError());
         s_panic("WinMain: RegisterClass failed");
+    }
 
     // Windowed: a client area of width x height times the zoom at the default position, which
     // the user may resize. Full screen: a borderless window over the whole screen at (0, 0),
@@ -53,7 +61,10 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
         if (SDL_GetDisplayBounds(0, &place) != 0) place = SDL_Rect{0, 0, width, height};
     }
     s_window = SDL_CreateWindow(s_title, place.x, place.y, place.w, place.h, flags);
-    if (!s_window) s_panic("WinMain: could not create window");
+    if (!s_window) {
+        s_reason("%s", SDL_GetError());
+        s_panic("WinMain: could not create window");
+    }
     SDL_StopTextInput(); // keys only: no input method between the keyboard and the key state
 
     if (s_option("gdi") || !v_initbuffer_dx()) v_initbuffer();

@@ -1,6 +1,7 @@
 // open_archive, l_findentry, l_loadfile and l_alloc on hand-made host files.
 #include "archive/archive.h"
 #include "memory/heap.h"
+#include "system/panic.h"
 #include "tests/archive/archive_craft.h"
 #include "tests/support/panic_throw.h"
 
@@ -8,12 +9,17 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Archive : testing::Test {
     TempDir dir{"archive"};
     void SetUp() override { l_closearchive(); }
-    void TearDown() override { l_closearchive(); }
+    void TearDown() override {
+        l_closearchive();
+        l_setprogrampath(nullptr);
+    }
 
     // Writes a host file and opens it as the archive.
     std::string open(const Bytes &bytes, const std::string &name = "host.exe") {
@@ -133,60 +139,132 @@ TEST_F(Archive, HostFilesOfAnyLength) {
     }
 }
 
-TEST_F(Archive, TrailersClaimingMoreThanTheFileHoldsAreFatal) {
-    const Bytes data = {1, 2, 3, 4};
-    const std::vector<ArchiveEntry> dir1 = {entry("a", 0, 0, 4, 4)};
-    struct Case {
-        const char *what;
-        int64_t count, data_size;
-    };
-    const Case cases[] = {
-        {"data larger than the file", 1, 1000},
-        {"data reaching one byte before the file", 1, 4 + 8 + 1},
-        {"more entries than the file holds", 1000, 4},
-        {"entry count near 2^32", 0xFFFFFFFF, 4},
-        {"data size near 2^32", 1, 0xFFFFFFFF},
-    };
-    for (const Case &c : cases) {
-        std::string path = dir.file("host.exe");
-        write_file(path, craft_archive(host_bytes, data, dir1, c.count, c.data_size));
-        std::string text = panic_text([&] { open_archive(path.c_str()); });
-        EXPECT_EQ(text.rfind("open_archive: " + path + ": damaged archive", 0), 0u)
-            << c.what << ": " << text;
-        EXPECT_EQ(l_findentry("a"), -1) << c.what;
-    }
-    // The whole file before the directory may be data.
-    std::string path = dir.file("host.exe");
-    write_file(path, craft_archive(host_bytes, data, dir1, 1, 12));
-    EXPECT_EQ(panic_text([&] { open_archive(path.c_str()); }), "");
+// What open_archive says on standard error about `bytes` as a host file, with its path replaced
+// by HOST; the archive is then absent.
+std::string damage_notice(Archive &t, const Bytes &bytes) {
+    testing::internal::CaptureStderr();
+    std::string path = t.open(bytes);
+    std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(l_entrycount(), 0);
+    for (size_t at; (at = text.find(path)) != std::string::npos;)
+        text.replace(at, path.size(), "HOST");
+    return text;
 }
 
-TEST_F(Archive, EntriesReachingPastTheDataRegionAreFatal) {
-    const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8};
+std::string damaged(const std::string &why) {
+    return "open_archive: HOST: the archive is damaged (" + why +
+           "); files are read from the folder instead\n";
+}
+
+TEST_F(Archive, DamagedTrailersAreReportedAndTheFolderIsUsed) {
+    const Bytes data = {1, 2, 3, 4};
+    const std::vector<ArchiveEntry> dir1 = {entry("a", 0, 0, 4, 4)};
+    const Bytes good = craft_archive(host_bytes, data, dir1);
+    auto cut = [&](size_t n) { return Bytes(good.begin(), good.end() - long(n)); };
+    auto magic = [&](const char *m) {
+        Bytes b = good;
+        std::memcpy(b.data() + b.size() - 8, m, 8);
+        return b;
+    };
     struct Case {
         const char *what;
-        ArchiveEntry e;
+        Bytes bytes;
+        std::string notice;
     };
     const Case cases[] = {
-        {"stored bytes past the data", entry("e", 0, 4, 5, 5)},
-        {"offset past the data", entry("e", 0, 9, 0, 0)},
-        {"offset + size wraps 32 bits", entry("e", 0, 0xFFFFFFFF, 2, 2)},
-        {"size near 2^32", entry("e", 0, 0, 0, 0xFFFFFFFF)},
-        {"lzss stored bytes past the data", entry("e", 1, 6, 3, 3)},
-        {"lzss claiming more than its bytes can give", entry("e", 1, 0, 145, 17)},
-        {"lzss claiming 2 GiB", entry("e", 1, 0, 0x7FFFFFFF, 8)},
+        {"cut by a byte", cut(1),
+         damaged("the file ends 1 bytes early, inside the trailer's magic")},
+        {"cut by three bytes", cut(3),
+         damaged("the file ends 3 bytes early, inside the trailer's magic")},
+        {"a magic byte flipped", magic("korvaTh,"),
+         damaged("1 of the trailer's 8 magic bytes are wrong")},
+        {"three magic bytes wrong", magic("korvXYZ,"),
+         damaged("3 of the trailer's 8 magic bytes are wrong")},
+        {"data larger than the file", craft_archive(host_bytes, data, dir1, 1, 1000),
+         damaged("1 entries and 1000 data bytes do not fit in a file of 56 bytes")},
+        {"data reaching one byte before the file", craft_archive(host_bytes, data, dir1, 1, 13),
+         damaged("1 entries and 13 data bytes do not fit in a file of 56 bytes")},
+        {"more entries than the file holds", craft_archive(host_bytes, data, dir1, 1000, 4),
+         damaged("1000 entries and 4 data bytes do not fit in a file of 56 bytes")},
+        {"entry count near 2^32", craft_archive(host_bytes, data, dir1, 0xFFFFFFFF, 4),
+         damaged("4294967295 entries and 4 data bytes do not fit in a file of 56 bytes")},
+        {"data size near 2^32", craft_archive(host_bytes, data, dir1, 1, 0xFFFFFFFF),
+         damaged("1 entries and 4294967295 data bytes do not fit in a file of 56 bytes")},
+        {"entry outside the data", craft_archive(host_bytes, data, {entry("a", 0, 2, 3, 3)}),
+         damaged("directory entry 0 of 1 (a) lies outside the data region")},
+        {"offset past the data", craft_archive(host_bytes, data, {entry("a", 0, 5, 0, 0)}),
+         damaged("directory entry 0 of 1 (a) lies outside the data region")},
+        {"offset + size wraps 32 bits",
+         craft_archive(host_bytes, data, {entry("a", 0, 0xFFFFFFFF, 2, 2)}),
+         damaged("directory entry 0 of 1 (a) lies outside the data region")},
+        {"empty name", craft_archive(host_bytes, data, {entry("", 0, 0, 4, 4)}),
+         damaged("directory entry 0 of 1 has no valid name")},
+        {"control byte in a name", craft_archive(host_bytes, data, {entry("a\x01", 0, 0, 4, 4)}),
+         damaged("directory entry 0 of 1 has no valid name")},
     };
     for (const Case &c : cases) {
-        open(craft_archive(host_bytes, data, {c.e}));
+        EXPECT_EQ(damage_notice(*this, c.bytes), c.notice) << c.what;
+        EXPECT_EQ(l_findentry("a"), -1) << c.what;
+    }
+    // Tails that do not look like an archive's go unmentioned.
+    for (const Bytes &quiet : {cut(4), cut(9), magic("korXYZW,"), Bytes(4000, 0x11)})
+        EXPECT_EQ(damage_notice(*this, quiet), "");
+    // The whole file before the directory may be data.
+    testing::internal::CaptureStderr();
+    open(craft_archive(host_bytes, data, dir1, 1, 12));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(l_findentry("a"), 0);
+}
+
+TEST_F(Archive, AFlippedEntryCountIsCaughtByTheDirectory) {
+    // 25 entries after a long host; flipping bits of the count's low byte (230 entries, ...)
+    // still fits in the file but unscrambles into garbage.
+    Bytes data;
+    std::vector<ArchiveEntry> dir25;
+    for (uint32_t i = 0; i < 25; i++) {
+        dir25.push_back(entry("pic" + std::to_string(i) + ".gif", 0, i * 10, 10, 10));
+        for (int k = 0; k < 10; k++) data.push_back(uint8_t(i * 31 + k * 7));
+    }
+    Bytes host(20000);
+    for (size_t i = 0; i < host.size(); i++) host[i] = uint8_t(i * 13 + (i >> 8));
+    Bytes good = craft_archive(host, data, dir25);
+    testing::internal::CaptureStderr();
+    open(good);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(l_findentry("pic24.gif"), 24);
+    for (uint8_t mask : {0xFF, 0x01, 0x02, 0x40, 0x80}) {
+        Bytes b = good;
+        b[b.size() - 16] ^= mask;
+        std::string text = damage_notice(*this, b);
+        EXPECT_NE(text.find("the archive is damaged (directory entry"), std::string::npos)
+            << int(mask) << ": " << text;
+    }
+}
+
+TEST_F(Archive, EntriesClaimingMoreThanTheyCanHoldAreFatal) {
+    Bytes data(17, 0);
+    const ArchiveEntry cases[] = {
+        entry("e", 1, 0, 145, 17),        // more than 17 LZSS bytes can give
+        entry("e", 1, 0, 0x7FFFFFFF, 17), // 2 GiB
+        entry("e", 1, 0, 0xFFFFFFFF, 17), // 4 GiB
+    };
+    for (const ArchiveEntry &e : cases) {
+        open(craft_archive(host_bytes, data, {e}));
         std::string text = panic_text([] { load("E"); });
         EXPECT_EQ(text.rfind("l_loadfile: E: damaged archive entry", 0), 0u)
-            << c.what << ": " << text;
+            << e.unpacked_size << ": " << text;
     }
     // The largest claim 17 stored bytes can honour is accepted: eight references of 18 spaces.
     Bytes refs = {0x00};
     for (int i = 0; i < 8; i++) refs.insert(refs.end(), {0x00, 0x0F});
     open(craft_archive(host_bytes, refs, {entry("e", 1, 0, 144, 17)}));
     EXPECT_EQ(load("e"), Bytes(144, ' '));
+    // A stored entry does not use its unpacked-size field, so any value there is fine.
+    const Bytes stored = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (uint32_t unpacked : {0u, 0x80000000u, 0xFFFFFFFFu}) {
+        open(craft_archive(host_bytes, stored, {entry("s", 0, 2, unpacked, 3)}));
+        EXPECT_EQ(load("s"), (Bytes{3, 4, 5})) << unpacked;
+    }
 }
 
 TEST_F(Archive, ShortReadsAfterOpeningAreFatal) {
@@ -228,4 +306,56 @@ TEST_F(Archive, DiskFilesAndAllocation) {
     // A directory is not a readable file.
     std::string text = panic_text([&] { load(dir.path.string()); });
     EXPECT_NE(text, "");
+}
+
+std::string take_reason() {
+    char text[1024];
+    s_take_reason(text, sizeof text);
+    return text;
+}
+
+TEST_F(Archive, FilesOutsideTheArchiveAreFoundBesideTheProgramThenInTheWorkingFolder) {
+    std::filesystem::create_directories(dir.path / "prog");
+    std::filesystem::create_directories(dir.path / "work");
+    std::string prog = dir.file("prog/");
+    write_file(prog + "a.gif", {'p'});
+    write_file(dir.file("work/a.gif"), {'w'});
+    write_file(dir.file("work/b.gif"), {'b'});
+    std::filesystem::create_directories(prog + "c.gif");
+    ASSERT_EQ(mkfifo((prog + "d.gif").c_str(), 0600), 0);
+    std::filesystem::create_symlink(prog + "nowhere", prog + "e.gif");
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path / "work");
+    l_setprogrampath((prog + "korvath").c_str());
+
+    EXPECT_EQ(load("a.gif"), Bytes{'p'});
+    EXPECT_EQ(load("b.gif"), Bytes{'b'});
+    EXPECT_EQ(load(dir.file("work/a.gif")), Bytes{'w'}) << "a full path is used as it is";
+    struct Case {
+        const char *name, *reason;
+    };
+    const std::string missing = "f.gif: No such file or directory (in the working folder; nothing "
+                                "of that name beside the program in " +
+                                prog + ")";
+    const Case cases[] = {
+        {"c.gif", "c.gif: Is a directory"},
+        {"d.gif", "d.gif: not a regular file"}, // a pipe would block for ever
+        {"e.gif", "e.gif: No such file or directory"},
+    };
+    for (const Case &c : cases) {
+        s_clear_reason();
+        EXPECT_EQ(panic_text([&] { load(c.name); }),
+                  "l_loadfile: " + std::string(c.name) + " not found");
+        EXPECT_EQ(take_reason(), prog + c.reason);
+    }
+    EXPECT_EQ(panic_text([] { load("f.gif"); }), "l_loadfile: f.gif not found");
+    EXPECT_EQ(take_reason(), missing);
+
+    // The program's folder unknown: the working folder only.
+    l_setprogrampath("");
+    EXPECT_EQ(load("a.gif"), Bytes{'w'});
+    EXPECT_EQ(panic_text([] { load("f.gif"); }), "l_loadfile: f.gif not found");
+    EXPECT_EQ(take_reason(), "f.gif: No such file or directory");
+    l_setprogrampath(nullptr);
+    std::filesystem::current_path(before);
 }

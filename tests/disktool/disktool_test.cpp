@@ -153,8 +153,9 @@ TEST_F(Disktool, DamagedArchivesAreReportedNotFollowed) {
         {"entry past the data region",
          craft_archive(host_bytes, data, {entry("e.gif", 0, 4, 9, 9)}),
          {"extract", "OUT"},
-         "disktool: l_loadfile: e.gif: damaged archive entry (offset 4, 9 bytes stored, 9 "
-         "unpacked)"},
+         "open_archive: HOST: the archive is damaged (directory entry 0 of 1 (e.gif) lies "
+         "outside the data region); files are read from the folder instead\n"
+         "disktool: extract: HOST: no archive"},
         {"unknown compression type",
          craft_archive(host_bytes, data, {entry("t.gif", 7, 0, 8, 8)}),
          {"extract", "OUT"},
@@ -176,8 +177,9 @@ TEST_F(Disktool, DamagedArchivesAreReportedNotFollowed) {
         {"trailer claiming more than the file",
          craft_archive(host_bytes, data, {entry("e", 0, 0, 8, 8)}, 1, 100000),
          {"list"},
-         "disktool: open_archive: HOST: damaged archive (1 entries, 100000 data bytes in a "
-         "file of 3052 bytes)"},
+         "open_archive: HOST: the archive is damaged (1 entries and 100000 data bytes do not "
+         "fit in a file of 3052 bytes); files are read from the folder instead\n"
+         "disktool: list: HOST: no archive"},
         {"packing over a damaged archive",
          craft_archive(host_bytes, data, {entry("e", 0, 0, 8, 8)}, 200, 8),
          {"pack", "FILE"},

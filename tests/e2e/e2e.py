@@ -140,7 +140,8 @@ class Run:
         self.err.close()
         text = self.stderr()
         shutil.rmtree(self.folder, ignore_errors=True)
-        for marker in ("WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "runtime error:"):
+        for marker in ("WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                       "runtime error:"):
             if marker in text:
                 raise Failure("sanitizer report:\n" + text)
 

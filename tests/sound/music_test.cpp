@@ -1,7 +1,9 @@
 // Music control over the sound layer, played through SDL's disk and dummy drivers.
+#include "archive/archive.h"
 #include "player/player.h"
 #include "sound/sound.h"
 #include "sound/sound_state.h"
+#include "system/panic.h"
 #include "tests/sound/modules.h"
 #include "tests/sound/support.h"
 #include "tests/support/panic_throw.h"
@@ -11,7 +13,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -177,10 +181,70 @@ TEST_F(Music, ReplacedMusicReportsNoEnd) {
     EXPECT_EQ(player.ended.load(), 0);
 }
 
-TEST_F(Music, MissingFileIsFatal) {
+std::string take_reason() {
+    char text[1024];
+    s_take_reason(text, sizeof text);
+    return text;
+}
+
+TEST_F(Music, ModulesThatCannotBePlayedAreFatalWithTheReason) {
     disk_output();
-    EXPECT_EQ(panic_text([] { play_song("nosuch.mod"); }), "bass: can't play file nosuch.mod");
-    EXPECT_EQ(player.music, 0u);
+    std::filesystem::create_directories("folder.mod");
+    ASSERT_EQ(mkfifo("fifo.mod", 0600), 0); // opening it would block for ever
+    ASSERT_TRUE(write_file("text.mod", std::vector<uint8_t>(3000, 'x')));
+    ASSERT_TRUE(write_file("empty.mod", {}));
+    // 200 MB of zeros, without writing them: refused by its size, never read.
+    ASSERT_TRUE(write_file("zeros.mod", {}));
+    ASSERT_EQ(truncate("zeros.mod", 200000000), 0);
+    struct Case {
+        const char *name, *reason;
+    };
+    const Case cases[] = {
+        {"nosuch.mod", "nosuch.mod: No such file or directory"},
+        {"folder.mod", "folder.mod: Is a directory"},
+        {"fifo.mod", "fifo.mod: not a regular file"},
+        {"zeros.mod", "zeros.mod: too large (200000000 bytes; a module may have 67108864)"},
+        {"empty.mod", "empty.mod: empty"},
+        {"text.mod", "text.mod: libopenmpt: "},
+    };
+    for (const Case &c : cases) {
+        s_clear_reason();
+        EXPECT_EQ(panic_text([&] { play_song(c.name); }),
+                  std::string("bass: can't play file ") + c.name);
+        EXPECT_EQ(player.music, 0u);
+        std::string reason = take_reason();
+        EXPECT_EQ(reason.substr(0, std::strlen(c.reason)), c.reason) << reason;
+        if (std::string(c.reason).back() == ' ') {
+            EXPECT_GT(reason.size(), std::strlen(c.reason)) << "libopenmpt's message is missing";
+        }
+    }
+}
+
+TEST_F(Music, ModulesAreFoundBesideTheProgramFirst) {
+    disk_output();
+    std::string prog = dir + "/prog/";
+    std::filesystem::create_directories(prog);
+    ASSERT_TRUE(write_file(prog + "beside.xm", make_xm(FAST_SONG)));
+    // An XM under a MOD's name, so the one played can be told apart.
+    ASSERT_TRUE(write_file(prog + "fast.mod", make_xm(FAST_SONG)));
+    l_setprogrampath((prog + "korvath").c_str());
+    auto type = [] {
+        SndInfo info{};
+        snd_info(player.music, &info);
+        return std::string(info.type);
+    };
+    play_song("beside.xm"); // not in the working folder at all
+    EXPECT_EQ(type(), "xm");
+    play_song("fast.mod"); // the one beside the program wins
+    EXPECT_EQ(type(), "xm");
+    play_song("jump.mod"); // only in the working folder
+    EXPECT_EQ(type(), "mod");
+    s_clear_reason();
+    EXPECT_EQ(panic_text([] { play_song("nosuch.xm"); }), "bass: can't play file nosuch.xm");
+    EXPECT_EQ(take_reason(), "nosuch.xm: No such file or directory (in the working folder; "
+                             "nothing of that name beside the program in " +
+                                 prog + ")");
+    l_setprogrampath(nullptr);
 }
 
 TEST_F(Music, ImageThatIsNotAModuleIsFatal) {
@@ -190,7 +254,16 @@ TEST_F(Music, ImageThatIsNotAModuleIsFatal) {
     std::snprintf(expected, sizeof expected, "bass: can't play hidden file 0x%" PRIxPTR,
                   reinterpret_cast<uintptr_t>(text));
     EXPECT_EQ(panic_text([] { play_hidden(text, sizeof text); }), expected);
+    EXPECT_EQ(take_reason().rfind("a module image (53 bytes): libopenmpt: ", 0), 0u);
     EXPECT_EQ(panic_text([] { play_hidden(text, 0); }), expected);
+    EXPECT_EQ(take_reason(), "a module image (0 bytes): empty");
+    // A hidden track is named.
+    hidden_data[1] = const_cast<uint8_t *>(text);
+    hidden_name[1] = "hidden2.mo3";
+    EXPECT_EQ(panic_text([] { play_hidden(text, 20); }), expected);
+    EXPECT_EQ(take_reason().rfind("hidden2.mo3 (20 bytes): libopenmpt: ", 0), 0u);
+    hidden_data[1] = nullptr;
+    hidden_name[1] = nullptr;
 }
 
 TEST_F(Music, HiddenImageIsReadWithinItsSize) {
