@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows disk end to end under Wine (wine64) and Xvfb: the window and its client size,
 # DirectDraw on a 24-bit screen (converter row 0) and a 16-bit one (row 6), "gdi", "fullscreen"
-# falling back to GDI, the music advancing order by order, a click on the ring, Escape and Alt+F4
-# ending with code 0, and a missing picture or song module ending with its message and code 0;
-# before all that, -help and -version answering on standard output.
+# falling back to GDI with the frame's shape kept and clicks mapped, the music advancing order by
+# order, a click on the ring, Escape and Alt+F4 ending with code 0, and a missing picture or song
+# module ending with its message and code 0; before all that, -help and -version answering on
+# standard output.
 #   e2e.sh DISK_DIR DISKTOOL WORK_DIR
 # KORVATH_NO_BOX keeps message boxes from waiting for a click; the text still goes to stderr.
 set -euo pipefail
@@ -173,13 +174,35 @@ ended "gdi, Escape"
 "$WINESERVER" -k 2>/dev/null || true
 run fullscreen "$disk" -v -fullscreen
 find_window
-expect_line fullscreen "video: gdi fullscreen, converter row -1, scale *"
+expect_line fullscreen "video: gdi fullscreen, converter row -1, scale 2.93"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "1024x768" ] || fail "fullscreen: the window is $geometry, not the screen's 1024x768"
+# The frame keeps its shape: 1024 x 731 at (0, 18), black above and below. Read back at the
+# frame's own size, it shows song 1's picture; a click at the scaled place of (142, 180) picks
+# song 4, and one on the black border above (the greetings button, unscaled) does nothing.
+sleep 2
+frame_shot() { # NAME: the frame's place in a screenshot, back at 350 x 250
+  import -window "$window" "$work/full.png"
+  convert "$work/full.png" -crop 1024x731+0+18 +repage -filter point -resize '350x250!' "$work/$1"
+}
+black() { # GEOMETRY: the screenshot's region is black
+  [ "$(convert "$work/full.png" -crop "$1" +repage -format '%[max]' info:)" = "0" ]
+}
+frame_shot full_start.png
+panel_shows full_start.png song00.gif || fail "fullscreen: song 1's picture is not at the frame's place"
+black 1024x18+0+0 && black 1024x19+0+749 || fail "fullscreen: the border around the frame is not black"
+xdotool mousemove --window "$window" 416 545 click 1
+sleep 1.5
+frame_shot full_picked.png
+panel_shows full_picked.png song03.gif || fail "fullscreen: the scaled ring click did not pick song 4"
+xdotool mousemove --window "$window" 120 10 click 1
+sleep 1.5
+frame_shot full_border.png
+panel_shows full_border.png song03.gif || fail "fullscreen: a click on the border changed the panel"
 press Escape
 ended "fullscreen, Escape"
 stop_all
-echo "gdi: GDI windowed; fullscreen: GDI over the screen; Escape: code 0"
+echo "gdi: GDI windowed; fullscreen: GDI, the frame's shape kept, a scaled ring click; Escape: code 0"
 
 # 5. A picture missing from the archive and the folder: its message, no window, code 0.
 mkdir -p "$work/broken"
