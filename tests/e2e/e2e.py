@@ -650,8 +650,8 @@ def resize(run, width, height):
 
 
 def case_resize(args, out):
-    """A window opened twice the size with -zoom 2, then resized by the user to 350 x 250 and to
-    a wider shape: the frame keeps its shape, black beside it, and ring clicks map the same at
+    """A window opened twice the size with -zoom 2, then resized by the user to 350 x 250, to
+    700 x 500 and to a wider shape: the frame keeps its shape, black beside it, and ring clicks map the same at
     every size; a click beside the frame does nothing."""
     display = Display(1280, 720, depth=24)
     display.grey_root()
@@ -673,6 +673,13 @@ def case_resize(args, out):
         run.click(ring_point(2 * SEGMENT))
         current = (current + 2) % 13
         wait_view(run, pal, song_shown(current), 3, "song %d after a click at 350x250" % current)
+
+        resize(run, 700, 500)
+        view = wait_view(run, pal, lambda v: v.panel() == ("song", current) and
+                         v.background_corners(), 3, "the frame at 700x500")
+        run.click(ring_point(1 * SEGMENT))
+        current = (current + 1) % 13
+        wait_view(run, pal, song_shown(current), 3, "song %d after a click at 700x500" % current)
 
         resize(run, 900, 500)
         view = wait_view(run, pal, lambda v: v.panel() == ("song", current) and
