@@ -84,8 +84,8 @@ void tri_span() {
                 __m128i high = texel_index(U, V);
                 U = _mm_add_epi32(U, u_step4);
                 V = _mm_add_epi32(V, v_step4);
-                _mm_store_si128(reinterpret_cast<__m128i *>(index), low);
-                _mm_store_si128(reinterpret_cast<__m128i *>(index + 4), high);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(index), low);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(index + 4), high);
                 uint32_t t0 = texture[index[0]], t1 = texture[index[1]];
                 uint32_t t2 = texture[index[2]], t3 = texture[index[3]];
                 if (t0) dst[0] = colors[t0];
