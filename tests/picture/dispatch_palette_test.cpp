@@ -1,6 +1,7 @@
 // Dispatch by extension, the palette helpers and colour tables.
 #include "memory/heap.h"
 #include "picture/picture.h"
+#include "system/panic.h"
 #include "tests/picture/picture_files.h"
 #include "tests/support/panic_throw.h"
 
@@ -64,6 +65,38 @@ TEST(Dispatch, ArgumentsReachTheLoaderUnchanged) {
     EXPECT_EQ(l_loadpic(path.c_str(), &out, 1, 16), 1); // type 1, internal heap at 65,536
     EXPECT_EQ(reinterpret_cast<uintptr_t>(out) % 65536, 0u);
     EXPECT_EQ(l_palette[3 * 200], 200); // grey ramp
+}
+
+TEST(Dispatch, ADecodersFailureIsExplainedByThePicturesName) {
+    Bytes gif = gif_of_codes(2, 1, 8, {256, 3, 4, 257});
+    std::string cut = write_temp("cut.gif", Bytes(gif.begin(), gif.begin() + 20));
+    std::string big = write_temp("big.gif", gif_of_codes(8000, 8000, 8, {256, 3, 4, 257}));
+    const struct {
+        std::string path;
+        int32_t heap;
+        const char *message;
+    } cases[] = {
+        {cut, 0, "gif.getb: unexpected end of gif file"},
+        {big, 2, "h_alloc: internal heap is full."},
+    };
+    for (const auto &c : cases) {
+        s_clear_reason();
+        EXPECT_EQ(panic_text([&] {
+                      uint8_t *p;
+                      l_loadpic(c.path.c_str(), &p, 2, c.heap);
+                  }),
+                  c.message);
+        char reason[1024];
+        s_take_reason(reason, sizeof reason);
+        EXPECT_EQ(std::string(reason), "while loading the picture " + c.path);
+    }
+    // A picture that loads leaves no reason behind.
+    uint8_t *out = nullptr;
+    s_reason("stale");
+    l_loadpic(write_temp("ok.gif", gif).c_str(), &out, 2, 2);
+    char reason[1024];
+    s_take_reason(reason, sizeof reason);
+    EXPECT_EQ(std::string(reason), "");
 }
 
 TEST(Palette, ColourTableEntries) {
