@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
-# end-to-end tests again on a ThreadSanitizer build, each fuzzer for FUZZ_SECONDS (30) under ASan
+# end-to-end tests again on a ThreadSanitizer build and on an AddressSanitizer build, each fuzzer for FUZZ_SECONDS (30) under ASan
 # and UBSan, and the Windows build under Wine (scripts/test_windows.sh). A part that cannot run
 # fails; nothing is skipped. After a failed part the others still run; a failed set-up or build
 # ends the run at once. The last line counts what ran: "N passed, N failed" (tests, fuzzers and
@@ -71,6 +71,17 @@ if cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH
   KORVATH_E2E_SLOW=3 run_ctest build-tsan ctest-tsan -R '^e2e_'
 else
   fail "ThreadSanitizer build (build-tsan)"
+fi
+
+# And on an AddressSanitizer and UBSan build: a leak (LeakSanitizer is on), a bad access or
+# undefined behaviour reported by the program fails its case.
+echo "== AddressSanitizer: build-asan, the end-to-end tests"
+if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
+  -DKORVATH_SANITIZE=address,undefined -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF \
+  -DKORVATH_FUZZ=OFF >/dev/null && ninja -C build-asan korvath; then
+  KORVATH_E2E_SLOW=2 run_ctest build-asan ctest-asan -R '^e2e_'
+else
+  fail "AddressSanitizer build (build-asan)"
 fi
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}

@@ -50,3 +50,12 @@ void s_windows_init(int argc, char **argv) {
     s_event_failure = first + 2;
     s_initialized = true;
 }
+
+// Sanitizer builds: LeakSanitizer reads its default suppressions here, so every run of such a
+// build (tests, scripts, by hand) leaves out what the program cannot free. libdbus keeps 1,032
+// bytes that SDL's video start-up made it allocate; SDL does not shut libdbus down at its own
+// end, since another user of libdbus in the process may still need it. Any other leak is
+// reported.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
