@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
-# end-to-end tests again on a ThreadSanitizer build and on an AddressSanitizer build, each fuzzer for FUZZ_SECONDS (30) under ASan
-# and UBSan, and the Windows build under Wine (scripts/test_windows.sh). A part that cannot run
-# fails; nothing is skipped. After a failed part the others still run; a failed set-up or build
-# ends the run at once. The last line counts what ran: "N passed, N failed" (tests, fuzzers and
-# Windows steps); the exit code is 1 when anything failed.
+# end-to-end tests again on a ThreadSanitizer build and on an AddressSanitizer build, each fuzzer
+# for FUZZ_SECONDS (30) under ASan and UBSan, and the Windows build under Wine
+# (scripts/test_windows.sh). A part that cannot run fails; nothing is skipped. After a failed part
+# the others still run; a failed set-up or build ends the run at once. The last line counts what
+# ran: "N passed, N failed" (tests, fuzzers and Windows steps); the exit code is 1 when anything
+# failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 logs=build/test-logs
