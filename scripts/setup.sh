@@ -7,6 +7,9 @@
 #     test     what the tests, benchmarks and fuzzers add
 #     windows  the mingw-w64 cross compilers, Wine, and libopenmpt cross-built once from Debian's
 #              source package (cmake/build-libopenmpt-mingw.sh)
+#     web      emscripten, Chromium (headless, for the page's tests) and python3 (the local server),
+#              and libopenmpt built once for wasm32 from the same source package
+#              (cmake/build-libopenmpt-web.sh); not part of the default, scripts/web.sh asks for it
 # Installing needs root; without it, the script prints the apt-get line to give an administrator.
 # A user who is not root and has everything installed is not stopped.
 set -euo pipefail
@@ -29,17 +32,20 @@ TEST_PACKAGES=(
   python3 x11-utils
 )
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 dpkg-dev)
+WEB_PACKAGES=(emscripten chromium python3 dpkg-dev)
 
 profiles=("$@")
 [ ${#profiles[@]} -gt 0 ] || profiles=(run test windows)
 wanted=()
 windows=0
+web=0
 for profile in "${profiles[@]}"; do
   case $profile in
     run) wanted+=("${RUN_PACKAGES[@]}") ;;
     test) wanted+=("${TEST_PACKAGES[@]}") ;;
     windows) wanted+=("${WINDOWS_PACKAGES[@]}") windows=1 ;;
-    *) echo "setup: unknown profile '$profile' (run, test or windows)" >&2; exit 2 ;;
+    web) wanted+=("${WEB_PACKAGES[@]}") web=1 ;;
+    *) echo "setup: unknown profile '$profile' (run, test, windows or web)" >&2; exit 2 ;;
   esac
 done
 
@@ -63,20 +69,32 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-[ $windows -eq 1 ] || exit 0
 
-# Windows: libopenmpt for mingw-w64, built once into the cache from Debian's source package. The
-# source is fetched only when neither the libraries nor an unpacked source are there yet.
-cache=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
-if [ ! -f "$cache/x86_64/lib/libopenmpt.a" ] || [ ! -f "$cache/i686/lib/libopenmpt.a" ]; then
-  unpacked=$(compgen -G "$cache/src/libopenmpt-*/configure" || true)
+# libopenmpt's source for the cross builds: fetched only when neither the libraries nor an
+# unpacked source (kept with the Windows cache) are there yet.
+need_source() { # PROFILE
+  local unpacked
+  unpacked=$(compgen -G "${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}/src/libopenmpt-*/configure" || true)
   if [ -z "$unpacked" ] && ! apt_has_source libopenmpt; then
     if ! is_root; then
       echo "setup: fetching libopenmpt's source needs a deb-src entry in the package sources, and" >&2
-      echo "setup: adding one needs root: run scripts/setup.sh windows as root once" >&2
+      echo "setup: adding one needs root: run scripts/setup.sh $1 as root once" >&2
       exit 1
     fi
     apt_add_deb_src
   fi
+}
+
+# Windows: libopenmpt for mingw-w64, built once into the cache from Debian's source package.
+cache=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
+if [ $windows -eq 1 ] &&
+  { [ ! -f "$cache/x86_64/lib/libopenmpt.a" ] || [ ! -f "$cache/i686/lib/libopenmpt.a" ]; }; then
+  need_source windows
   bash "$here/../cmake/build-libopenmpt-mingw.sh"
+fi
+
+# Web: libopenmpt for wasm32 with emscripten, built once into its cache from the same source.
+if [ $web -eq 1 ] && [ ! -f "${KORVATH_WEB_CACHE:-/var/cache/korvath-web}/wasm32/lib/libopenmpt.a" ]; then
+  need_source web
+  bash "$here/../cmake/build-libopenmpt-web.sh"
 fi

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds libopenmpt for the web (emscripten, wasm32) from Debian's own source package, once, into a
+# cache outside the clone: $KORVATH_WEB_CACHE (default /var/cache/korvath-web). Only the library,
+# static, every optional library off. The source is the one the Windows build fetched (apt-get source).
+set -euo pipefail
+CACHE=${KORVATH_WEB_CACHE:-/var/cache/korvath-web}
+SRC_CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}/src
+prefix=$CACHE/wasm32
+[ -f "$prefix/lib/libopenmpt.a" ] && exit 0
+# emcc's optimizer needs acorn from Debian's node modules; emscripten 3.1.6's test programs fail
+# under node >= 18's own fetch.
+export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+mkdir -p "$SRC_CACHE"
+cd "$SRC_CACHE"
+src=$(ls -d libopenmpt-*/ 2>/dev/null | head -n 1 || true)
+if [ -z "$src" ]; then
+  apt-get source -q libopenmpt >/dev/null
+  src=$(ls -d libopenmpt-*/ | head -n 1)
+fi
+src=$SRC_CACHE/${src%/}
+
+echo "libopenmpt: building for wasm32 (emscripten) into $prefix (once)"
+work=$CACHE/build
+rm -rf "$work"
+mkdir -p "$work"
+(
+  cd "$work"
+  # No --host: its config.sub does not know wasm32-unknown-emscripten; emconfigure sets the tools.
+  emconfigure "$src/configure" -q --prefix="$prefix" CXXFLAGS="-O2" CFLAGS="-O2" \
+    --enable-static --disable-shared --disable-openmpt123 --disable-examples --disable-tests \
+    --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
+    --without-vorbisfile --without-pulseaudio --without-portaudio --without-portaudiocpp \
+    --without-sdl2 --without-sndfile --without-flac >/dev/null
+  nice -n 10 emmake make -j2 >/dev/null
+  emmake make install >/dev/null
+)
+rm -rf "$work"

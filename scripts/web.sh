@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the disk as a web page into build-web/disk/ (index.html, korvath.js, korvath.wasm, the
+# archive korvath.dat and the song modules): a plain static folder. With --serve, serves it on
+# 127.0.0.1 (python3's http.server, port $KORVATH_WEB_PORT or 8350) and prints the address; with
+# --test, checks the page in headless Chromium (tests/web/page_test.py).
+#   bash scripts/web.sh [--serve | --test]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+serve=0
+test=0
+for arg in "$@"; do
+  case $arg in
+    --serve) serve=1 ;;
+    --test) test=1 ;;
+    *) echo "web: unknown argument $arg (--serve or --test)" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh run web # libopenmpt for wasm32 once, kept in /var/cache/korvath-web
+
+# The Linux build gives disktool, the archive and the modules the page is assembled from.
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON >/dev/null
+ninja -C "$BUILD_DIR" disk
+
+# emcc's optimizer needs acorn from Debian's node modules; emscripten 3.1.6's output fails under
+# node >= 18's own fetch.
+export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WERROR=ON \
+  -DKORVATH_PLATFORM=web -DKORVATH_HOST_BUILD="$PWD/$BUILD_DIR" >/dev/null
+ninja -C build-web disk_web
+page=$PWD/build-web/disk
+wasm=$(stat -c %s "$page/korvath.wasm")
+gz=$(gzip -9 -c "$page/korvath.wasm" | wc -c)
+echo "web: the page is in $page (korvath.wasm $wasm bytes, $gz gzipped)"
+
+if [ $test -eq 1 ]; then
+  python3 tests/web/page_test.py "$page" "$BUILD_DIR/tools/disktool/disktool" content/pictures \
+    build-web/test
+fi
+if [ $serve -eq 1 ]; then
+  port=${KORVATH_WEB_PORT:-8350}
+  echo "web: serving on http://127.0.0.1:$port/ (Ctrl+C ends)"
+  exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$page"
+fi

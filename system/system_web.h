@@ -1,0 +1,18 @@
+// Web back-end of the system services: what its files share with each other and with the video
+// and sound back-ends. One thread: the frame routine runs on the page's main thread and yields to
+// the browser at each presentation (the build's ASYNCIFY), so no locks are needed.
+#pragma once
+
+#include <cstdint>
+
+// The frame routine v_openscreen hands over; s_pump runs it.
+void s_set_frame_routine(int (*body)(void *));
+bool s_frame_started();
+
+// DOM events (keys, the canvas's mouse button, the page losing focus) into the input state;
+// installed by s_windows_init.
+void s_events_init();
+// Set by s_pump while the disk has ended and waits for a click to start again; such a click
+// restarts the disk instead of reaching the frame loop.
+extern bool s_web_ended;
+extern bool s_web_restart;

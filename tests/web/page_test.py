@@ -1,0 +1,353 @@
+"""The disk's web page in headless Chromium, driven over the DevTools protocol: the frame on the
+canvas against the disk's pictures, a click on the ring at the page's scale, the first five
+seconds of sound against libopenmpt's own render, Escape and the click that starts the disk
+again, and a missing module's message on the page.
+
+    page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR
+"""
+import ctypes
+import ctypes.util
+import functools
+import http.server
+import math
+import os
+import shutil
+import struct
+import sys
+import threading
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp import Browser  # noqa: E402
+
+W, H = 350, 250
+PANEL = (178, 10, 160, 230)     # x, y, width, height of the song's picture
+CLOCK = (300, 19, 335, 28)      # x0, y0, x1, y1 around the clock's digits
+DIAL_CENTRE = (40, 180)
+SEGMENT = 2 * math.pi / 13
+RATE, CAPTURE_FRAMES = 44100, 5 * 44100
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# ---- pictures: disktool's PNG of a picture, and what the canvas shows for it
+
+def read_png(path):
+    """8-bit RGB or grey PNG, not interlaced: (width, height, rows of (r, g, b))."""
+    data = open(path, "rb").read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG" % path)
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            check(depth == 8 and colour in (0, 2) and interlace == 0, "%s: unusual PNG" % path)
+            channels = 3 if colour == 2 else 1
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        if channels == 1:
+            rows.append([(v, v, v) for v in line])
+        else:
+            rows.append([tuple(line[3 * x:3 * x + 3]) for x in range(width)])
+    return width, height, rows
+
+
+def on_canvas(colour):
+    """The canvas bytes of a palette colour: its 5-6-5 value (the colour table keeps the top
+    bits), widened by the converter (red and blue x 255 / 31, green in two three-bit halves)."""
+    r, g, b = colour[0] >> 3, colour[1] >> 2, colour[2] >> 3
+    return (r * 255 // 31, (g & 7) * 255 // 63 + (g & 0x38) * 255 // 63, b * 255 // 31)
+
+
+def decode_picture(disktool, pictures, name, work):
+    out = os.path.join(work, name + ".png")
+    if not os.path.exists(out):
+        import subprocess
+        subprocess.run([disktool, "decode", os.path.join(pictures, name), out], check=True,
+                       stdout=subprocess.DEVNULL)
+    return read_png(out)
+
+
+def in_clock(x, y):
+    return CLOCK[0] <= x < CLOCK[2] and CLOCK[1] <= y < CLOCK[3]
+
+
+def background_points():
+    """Frame pixels only the background covers while the dial is at rest: right of the dial's
+    square and outside the panel and the clock, and above the dial's square."""
+    px, py, pw, ph = PANEL
+    for y in range(H):
+        for x in range(W):
+            in_panel = px <= x < px + pw and py <= y < py + ph
+            if (x >= 168 or y < 52) and not in_panel and not in_clock(x, y):
+                yield x, y
+
+
+def compare(frame, expect_at, points, what, limit=5):
+    bad = []
+    for x, y in points:
+        i = 4 * (y * W + x)
+        got = tuple(frame[i:i + 4])
+        want = expect_at(x, y) + (255,)
+        if got != want:
+            bad.append((x, y, got, want))
+            if len(bad) >= limit:
+                break
+    check(not bad, "%s: canvas differs at %s" % (what, bad))
+
+
+def panel_points():
+    px, py, pw, ph = PANEL
+    return [(x, y) for y in range(py, py + ph) for x in range(px, px + pw) if not in_clock(x, y)]
+
+
+def panel_matches(frame, pic):
+    px, py, pw, ph = PANEL
+    for x, y in panel_points():
+        i = 4 * (y * W + x)
+        if tuple(frame[i:i + 3]) != on_canvas(pic[y - py][x - px]) or frame[i + 3] != 255:
+            return False
+    return True
+
+
+# ---- sound: libopenmpt's own render, as the sound layer asks for it
+
+def native_hash(module_path):
+    name = ctypes.util.find_library("openmpt") or "libopenmpt.so.0"
+    lib = ctypes.CDLL(name)
+
+    class Ctl(ctypes.Structure):
+        _fields_ = [("ctl", ctypes.c_char_p), ("value", ctypes.c_char_p)]
+
+    lib.openmpt_module_create_from_memory2.restype = ctypes.c_void_p
+    lib.openmpt_module_create_from_memory2.argtypes = [
+        ctypes.c_char_p, ctypes.c_size_t, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p,
+        ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p, ctypes.POINTER(Ctl)]
+    lib.openmpt_module_ctl_set_integer.argtypes = [ctypes.c_void_p, ctypes.c_char_p,
+                                                   ctypes.c_int64]
+    lib.openmpt_module_set_repeat_count.argtypes = [ctypes.c_void_p, ctypes.c_int32]
+    lib.openmpt_module_read_interleaved_stereo.restype = ctypes.c_size_t
+    lib.openmpt_module_read_interleaved_stereo.argtypes = [
+        ctypes.c_void_p, ctypes.c_int32, ctypes.c_size_t, ctypes.POINTER(ctypes.c_int16)]
+    lib.openmpt_module_destroy.argtypes = [ctypes.c_void_p]
+    data = open(module_path, "rb").read()
+    ctls = (Ctl * 2)(Ctl(b"play.at_end", b"stop"), Ctl(None, None))
+    module = lib.openmpt_module_create_from_memory2(data, len(data), None, None, None, None,
+                                                    None, None, ctls)
+    check(module, "libopenmpt could not load %s" % module_path)
+    lib.openmpt_module_set_repeat_count(module, 0)
+    lib.openmpt_module_ctl_set_integer(module, b"dither", 0)
+    out = bytearray()
+    chunk = (ctypes.c_int16 * (2 * 1024))()
+    while len(out) < CAPTURE_FRAMES * 4:
+        got = lib.openmpt_module_read_interleaved_stereo(module, RATE, 1024, chunk)
+        if got == 0:
+            break
+        out += bytes(chunk)[:got * 4]
+    lib.openmpt_module_destroy(module)
+    out = out[:CAPTURE_FRAMES * 4]
+    h = 0xCBF29CE484222325
+    for byte in out:
+        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return "%016x" % h, len(out) // 4
+
+
+# ---- the page
+
+class Server:
+    """The page's folder on 127.0.0.1, as any static host serves it."""
+
+    def __init__(self, folder):
+        handler = functools.partial(Quiet, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Quiet(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+
+    def log_message(self, *args):
+        pass
+
+
+def open_page(browser, url):
+    browser.call("Page.navigate", url=url)
+    browser.wait("typeof Module !== 'undefined' && Module.korvathReady === true", 30,
+                 "the page to fetch its files")
+    x, y = browser.eval("(() => { const r = document.getElementById('start')"
+                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    browser.click(x, y)
+
+
+def read_frame(browser):
+    text = browser.eval("""(() => {
+        const c = document.getElementById('screen');
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let s = '';
+        for (let i = 0; i < d.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+        return btoa(s);
+    })()""")
+    import base64
+    return base64.b64decode(text)
+
+
+def frame_point_on_page(browser, fx, fy):
+    """Page coordinates of the centre of frame pixel (fx, fy) on the scaled canvas."""
+    r = browser.eval("(() => { const r = document.getElementById('screen')"
+                     ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+    return r[0] + (fx + 0.5) * r[2] / W, r[1] + (fy + 0.5) * r[3] / H, r
+
+
+def case_disk(browser, url, pics, module1, results):
+    open_page(browser, url)
+    browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
+    first_ms = browser.eval("Module.korvathFirstFrameMs")
+    results["first frame after the click (ms)"] = round(first_ms)
+    frame = read_frame(browser)
+    check(len(frame) == W * H * 4, "canvas is not %d x %d" % (W, H))
+    _, _, bg = pics["tlorin.gif"]
+    compare(frame, lambda x, y: on_canvas(bg[y][x]), background_points(), "background")
+    _, _, song1 = pics["song00.gif"]
+    px, py = PANEL[0], PANEL[1]
+    compare(frame, lambda x, y: on_canvas(song1[y - py][x - px]), panel_points(),
+            "song 1's panel")
+    results["frame"] = "background and song 1's panel equal the pictures through the converter"
+
+    # Twice the frame's size on this 900 x 700 window, the frame's shape kept.
+    _, _, rect = frame_point_on_page(browser, 0, 0)
+    check(abs(rect[2] - 2 * W) < 0.5 and abs(rect[3] - 2 * H) < 0.5,
+          "canvas shown at %r, not 700 x 500" % rect)
+
+    # The first five seconds the page fed WebAudio.
+    sound = browser.wait("Module.korvathSound", 15, "five seconds of sound")
+    want, frames = native_hash(module1)
+    check(frames == CAPTURE_FRAMES, "native render gave %d frames" % frames)
+    check(sound["frames"] == CAPTURE_FRAMES and sound["fnv1a64"] == want,
+          "sound fed to WebAudio %r, libopenmpt's own render %s" % (sound, want))
+    results["sound"] = "first 5 s of song 1 equal libopenmpt's native render (FNV-1a %s)" % want
+
+    # A click on ring segment 4 (from 0 at the top) at the page's scale: song 4's picture.
+    angle = 4 * SEGMENT
+    fx = round(DIAL_CENTRE[0] + 100 * math.sin(angle))
+    fy = round(DIAL_CENTRE[1] - 100 * math.cos(angle))
+    x, y, _ = frame_point_on_page(browser, fx, fy)
+    browser.click(x, y)
+    _, _, song4 = pics["song04.gif"]
+    deadline = time.time() + 5
+    while not panel_matches(read_frame(browser), song4):
+        check(time.time() < deadline, "song 4's picture not shown after the ring click")
+        time.sleep(0.1)
+    results["click"] = "ring segment 4 clicked at (%d, %d) on the page: song 4's panel" % (x, y)
+
+    # Escape: the music stops and the page says the disk has ended; a click starts it again.
+    browser.key(27, "Escape")
+    browser.wait("Module.korvathEnded === true", 5, "the disk to end after Escape")
+    check(browser.eval("Module.korvathNode === null"), "the sound output is still connected")
+    check(browser.eval("!document.getElementById('ended').hidden"), "no 'ended' notice")
+    shown = browser.eval("Module.korvathFrames")
+    time.sleep(0.3)
+    check(browser.eval("Module.korvathFrames") == shown, "frames kept coming after Escape")
+    x, y, _ = frame_point_on_page(browser, W // 2, H // 2)
+    browser.click(x, y)
+    browser.wait("Module.korvathEnded === false && Module.korvathFrames > %d" % (shown + 3), 5,
+                 "frames after the click that starts the disk again")
+    check(browser.eval("Module.korvathNode !== null"), "no sound output after the restart")
+    results["escape"] = "Escape ends the disk (sound off, notice shown); a click starts it again"
+
+
+def case_missing_module(browser, page, work, results):
+    folder = os.path.join(work, "missing")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in os.listdir(page):
+        if name != "heroes01.xm":
+            os.symlink(os.path.join(page, name), os.path.join(folder, name))
+    server = Server(folder)
+    try:
+        open_page(browser, server.url)
+        message = browser.wait("Module.korvathMessage", 10, "the missing module's message")
+        check(message == "korvath system panic: bass: can't play file heroes01.xm",
+              "message: %r" % message)
+        check(browser.eval("!document.getElementById('box').hidden"), "the box is not shown")
+        check("korvath system panic: bass: can't play file heroes01.xm" in browser.console,
+              "console: %r" % browser.console[-3:])
+        results["missing module"] = message
+    finally:
+        server.close()
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    page, disktool, pictures, work = (os.path.abspath(a) for a in sys.argv[1:])
+    os.makedirs(work, exist_ok=True)
+    for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
+        check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
+    pics = {name: decode_picture(disktool, pictures, name, work)
+            for name in ("tlorin.gif", "song00.gif", "song04.gif")}
+    results = {}
+    server = Server(page)
+    browser = Browser()
+    failed = False
+    try:
+        for name, case in (("disk", lambda: case_disk(browser, server.url, pics,
+                                                      os.path.join(page, "heroes01.xm"),
+                                                      results)),
+                           ("missing module", lambda: case_missing_module(browser, page, work,
+                                                                          results))):
+            try:
+                case()
+                print("web: %s: ok" % name)
+            except (Failure, AssertionError, OSError) as e:
+                failed = True
+                print("web: %s: FAILED: %s" % (name, e))
+    finally:
+        browser.close()
+        server.close()
+    for key, value in results.items():
+        print("web:   %s: %s" % (key, value))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
