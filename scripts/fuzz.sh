@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A fuzzing campaign: builds the fuzz targets (clang, libFuzzer, ASan and UBSan) in build-fuzz/ and
 # runs each for SECONDS (default 60), one after another, starting from its checked-in corpus.
-# Prints runs, executions a second, coverage gained and new corpus entries per target; fails when
-# any target finds a crash, a leak, undefined behaviour or a timeout (the input is kept in
-# build-fuzz/findings/TARGET/).
+# Prints runs, executions a second (and per CPU second: the machine may be shared), coverage
+# gained and new corpus entries per target; fails when any target finds a crash, a leak,
+# undefined behaviour or a timeout (the input is kept in build-fuzz/findings/TARGET/).
 #
 #   bash scripts/fuzz.sh [SECONDS]
 #   FUZZ_RUNS=N      also stop each target after N inputs (SECONDS 0: no time limit)
@@ -49,17 +49,22 @@ for t in $targets; do
   seeds=$(find "$corpus" -type f | wc -l)
   echo "== fuzz_$t (${limits[*]})"
   status=0
-  nice -n "$NICE" "build-fuzz/fuzz/fuzz_$t" "${limits[@]}" -artifact_prefix="$findings/" \
-    "$out" "$corpus" >"$log" 2>&1 || status=$?
+  # CPU seconds the target used: on a shared machine, runs per CPU second say more than exec/s.
+  TIMEFORMAT='%U %S'
+  { time nice -n "$NICE" "build-fuzz/fuzz/fuzz_$t" "${limits[@]}" \
+    -artifact_prefix="$findings/" "$out" "$corpus" >"$log" 2>&1; } 2>"$log.cpu" || status=$?
+  cpu=$(awk '{ printf "%.1f", $1 + $2 }' "$log.cpu")
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
   cov_start=$(sed -n 's/.*INITED cov: \([0-9]*\).*/\1/p' "$log" | head -n 1)
   cov_end=$(sed -n 's/.* cov: \([0-9]*\) .*/\1/p' "$log" | tail -n 1)
   ft_start=$(sed -n 's/.*INITED .* ft: \([0-9]*\).*/\1/p' "$log" | head -n 1)
   ft_end=$(sed -n 's/.* ft: \([0-9]*\) .*/\1/p' "$log" | tail -n 1)
-  line=$(printf '%-8s %9s runs %7s exec/s  cov %s -> %s  ft %s -> %s  corpus %s seeds + %s new' \
-    "$t" "${runs:-?}" "${rate:-?}" "${cov_start:-?}" "${cov_end:-?}" "${ft_start:-?}" \
-    "${ft_end:-?}" "$seeds" "$(find "$out" -type f | wc -l)")
+  per_cpu=$(awk -v r="${runs:-0}" -v c="$cpu" 'BEGIN { printf "%d", (c > 0 ? r / c : 0) }')
+  format='%-8s %8s runs %6s exec/s (%s CPU s, %s/CPU s)  cov %s -> %s  ft %s -> %s  corpus %s + %s'
+  line=$(printf "$format" \
+    "$t" "${runs:-?}" "${rate:-?}" "$cpu" "$per_cpu" "${cov_start:-?}" "${cov_end:-?}" \
+    "${ft_start:-?}" "${ft_end:-?}" "$seeds" "$(find "$out" -type f | wc -l)")
   if [ "$status" -ne 0 ]; then
     grep -E 'ERROR:|runtime error:|SUMMARY:|Test unit written' "$log" | head -n 8 || true
     line="$line  FAILED (exit $status, log $log)"
