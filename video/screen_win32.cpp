@@ -13,6 +13,19 @@
 
 namespace {
 
+// The system's text for an error code, one line.
+const char *system_error(DWORD code) {
+    static char text[256];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == ' ')) n--;
+    if (n == 0)
+        std::snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(code));
+    else
+        text[n] = 0;
+    return text;
+}
+
 // A captioned window with a close box that the user may resize and maximise.
 constexpr DWORD WINDOWED_STYLE =
     WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
@@ -38,7 +51,10 @@ void register_class() {
     window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
     window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     window_class.lpszClassName = s_title;
-    if (!RegisterClassA(&window_class)) s_panic("WinMain: RegisterClass failed");
+    if (!RegisterClassA(&window_class)) {
+        s_reason("RegisterClass: %s", system_error(GetLastError()));
+        s_panic("WinMain: RegisterClass failed");
+    }
 }
 
 } // namespace
@@ -70,7 +86,10 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     register_class();
     s_window = CreateWindowExA(0, s_title, s_title, style, x, y, rect.right - rect.left,
                                rect.bottom - rect.top, nullptr, nullptr, s_instance, nullptr);
-    if (!s_window) s_panic("WinMain: could not create window");
+    if (!s_window) {
+        s_reason("CreateWindowEx: %s", system_error(GetLastError()));
+        s_panic("WinMain: could not create window");
+    }
     ShowWindow(s_window, s_show);
 
     if (s_option("gdi") || !v_initbuffer_dx()) v_initbuffer();
