@@ -5,6 +5,13 @@
 #   build-libopenmpt-mingw.sh [ARCH...]   (default: x86_64 i686)
 set -euo pipefail
 CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=(x86_64 i686)
+archs=()
+for arch in "${wanted[@]}"; do
+  [ -f "$CACHE/$arch/lib/libopenmpt.a" ] || archs+=("$arch")
+done
+[ ${#archs[@]} -gt 0 ] || exit 0 # all built: nothing to fetch or write
 mkdir -p "$CACHE/src"
 cd "$CACHE/src"
 # The unpacked source: the first libopenmpt-*/ folder with a configure script.
@@ -18,11 +25,8 @@ if [ -z "$src" ]; then
   src=$(unpacked) || { echo "libopenmpt: apt-get source left no libopenmpt-*/configure" >&2; exit 1; }
 fi
 
-archs=("$@")
-[ ${#archs[@]} -gt 0 ] || archs=(x86_64 i686)
 for arch in "${archs[@]}"; do
   prefix=$CACHE/$arch
-  [ -f "$prefix/lib/libopenmpt.a" ] && continue
   echo "libopenmpt: building for $arch-w64-mingw32 into $prefix (once)"
   work=$CACHE/build-$arch
   rm -rf "$work"
