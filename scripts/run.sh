@@ -47,7 +47,7 @@ cleanup() {
   rm -f "$out/.display"
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$out/.display" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -s "$out/.display" ] && break; sleep 0.1; done
 [ -s "$out/.display" ] || { echo "run: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
 export DISPLAY=:$(cat "$out/.display")
 
@@ -57,7 +57,7 @@ raw=$out/sound.raw
 (cd "$disk" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" exec ./korvath "$@") \
   >"$out/korvath.log" 2>&1 &
 program=$!
-windows=$(timeout 20 xdotool search --sync --name . 2>/dev/null || true)
+windows=$(timeout 60 xdotool search --sync --name . 2>/dev/null || true)
 window=${windows%%$'\n'*}
 if [ -z "$window" ]; then
   echo "run: the disk showed no window; its output:" >&2
@@ -72,7 +72,7 @@ xdotool windowfocus --sync "$window" 2>/dev/null || xdotool mousemove --window "
 xdotool keydown Escape
 sleep 0.3
 xdotool keyup Escape
-for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 150); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$program" 2>/dev/null; then
   echo "run: the disk did not end after Escape; stopping it" >&2
   kill "$program"
