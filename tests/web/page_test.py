@@ -5,6 +5,7 @@ again, and a missing module's message on the page.
 
     page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR
 """
+import base64
 import ctypes
 import ctypes.util
 import functools
@@ -226,7 +227,6 @@ def read_frame(browser):
             s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
         return btoa(s);
     })()""")
-    import base64
     return base64.b64decode(text)
 
 
@@ -237,7 +237,7 @@ def frame_point_on_page(browser, fx, fy):
     return r[0] + (fx + 0.5) * r[2] / W, r[1] + (fy + 0.5) * r[3] / H, r
 
 
-def case_disk(browser, url, pics, module1, results):
+def case_disk(browser, url, pics, module1, work, results):
     open_page(browser, url)
     browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
     first_ms = browser.eval("Module.korvathFirstFrameMs")
@@ -265,18 +265,31 @@ def case_disk(browser, url, pics, module1, results):
           "sound fed to WebAudio %r, libopenmpt's own render %s" % (sound, want))
     results["sound"] = "first 5 s of song 1 equal libopenmpt's native render (FNV-1a %s)" % want
 
-    # A click on ring segment 4 (from 0 at the top) at the page's scale: song 4's picture.
-    angle = 4 * SEGMENT
+    # A click on the ring's segment numbered 4 at the page's scale: song 4's picture.
+    angle = 3 * SEGMENT
     fx = round(DIAL_CENTRE[0] + 100 * math.sin(angle))
     fy = round(DIAL_CENTRE[1] - 100 * math.cos(angle))
     x, y, _ = frame_point_on_page(browser, fx, fy)
     browser.click(x, y)
-    _, _, song4 = pics["song04.gif"]
+    _, _, song4 = pics["song03.gif"]
     deadline = time.time() + 5
     while not panel_matches(read_frame(browser), song4):
         check(time.time() < deadline, "song 4's picture not shown after the ring click")
         time.sleep(0.1)
-    results["click"] = "ring segment 4 clicked at (%d, %d) on the page: song 4's panel" % (x, y)
+    results["click"] = "segment 4 of the ring clicked at (%d, %d) on the page: song 4's panel" % (x, y)
+    shot = browser.call("Page.captureScreenshot", format="png")["data"]
+    with open(os.path.join(work, "page.png"), "wb") as f:
+        f.write(base64.b64decode(shot))
+
+    # The hidden spot, the frame's last pixel: hidden track 1 and its picture.
+    x, y, _ = frame_point_on_page(browser, W - 1, H - 1)
+    browser.click(x, y)
+    _, _, hidden1 = pics["hidden1.gif"]
+    deadline = time.time() + 5
+    while not panel_matches(read_frame(browser), hidden1):
+        check(time.time() < deadline, "hidden track 1's picture not shown after (349, 249)")
+        time.sleep(0.1)
+    results["hidden"] = "a click on (349, 249) shows hidden track 1"
 
     # Escape: the music stops and the page says the disk has ended; a click starts it again.
     browser.key(27, "Escape")
@@ -294,23 +307,48 @@ def case_disk(browser, url, pics, module1, results):
     results["escape"] = "Escape ends the disk (sound off, notice shown); a click starts it again"
 
 
-def case_missing_module(browser, page, work, results):
-    folder = os.path.join(work, "missing")
+def damage_archive(folder):
+    """The archive's last two bytes (its trailer's magic) changed."""
+    path = os.path.join(folder, "korvath.dat")
+    data = bytearray(open(path, "rb").read())
+    os.unlink(path)
+    data[-1] ^= 0x55
+    data[-2] ^= 0x55
+    open(path, "wb").write(data)
+
+
+BAD_FOLDERS = [
+    # name, file left out, change to the folder, the message, a console line it leads to
+    ("missing module", "heroes01.xm", None,
+     "korvath system panic: bass: can't play file heroes01.xm", None),
+    ("damaged archive", None, damage_archive, "korvath system panic: ", "archive is damaged"),
+]
+
+
+def case_bad_folder(browser, page, work, case, results):
+    name, left_out, change, message_start, console_part = case
+    folder = os.path.join(work, name.replace(" ", "-"))
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    for name in os.listdir(page):
-        if name != "heroes01.xm":
-            os.symlink(os.path.join(page, name), os.path.join(folder, name))
+    for entry in os.listdir(page):
+        if entry != left_out:
+            os.symlink(os.path.join(page, entry), os.path.join(folder, entry))
+    if change:
+        change(folder)
     server = Server(folder)
     try:
+        browser.console.clear()
         open_page(browser, server.url)
-        message = browser.wait("Module.korvathMessage", 10, "the missing module's message")
-        check(message == "korvath system panic: bass: can't play file heroes01.xm",
-              "message: %r" % message)
+        message = browser.wait("Module.korvathMessage", 10, "the system's message")
+        check(message.startswith(message_start), "message: %r" % message)
         check(browser.eval("!document.getElementById('box').hidden"), "the box is not shown")
-        check("korvath system panic: bass: can't play file heroes01.xm" in browser.console,
-              "console: %r" % browser.console[-3:])
-        results["missing module"] = message
+        check(message in browser.console, "console: %r" % browser.console[-3:])
+        if console_part:
+            check(any(console_part in line for line in browser.console),
+                  "no %r in the console: %r" % (console_part, browser.console[-3:]))
+        check(browser.eval("Module.korvathNode === null || Module.korvathNode === undefined"),
+              "sound still connected")
+        results[name] = message
     finally:
         server.close()
 
@@ -324,17 +362,17 @@ def main():
     for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
     pics = {name: decode_picture(disktool, pictures, name, work)
-            for name in ("tlorin.gif", "song00.gif", "song04.gif")}
+            for name in ("tlorin.gif", "song00.gif", "song03.gif", "hidden1.gif")}
     results = {}
     server = Server(page)
     browser = Browser()
     failed = False
     try:
-        for name, case in (("disk", lambda: case_disk(browser, server.url, pics,
-                                                      os.path.join(page, "heroes01.xm"),
-                                                      results)),
-                           ("missing module", lambda: case_missing_module(browser, page, work,
-                                                                          results))):
+        cases = [("disk", lambda: case_disk(browser, server.url, pics,
+                                            os.path.join(page, "heroes01.xm"), work, results))]
+        cases += [(bad[0], functools.partial(case_bad_folder, browser, page, work, bad, results))
+                  for bad in BAD_FOLDERS]
+        for name, case in cases:
             try:
                 case()
                 print("web: %s: ok" % name)
