@@ -143,6 +143,8 @@ class Run:
         for marker in ("WARNING: ThreadSanitizer", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
                        "runtime error:"):
             if marker in text:
+                # The caller's display.close() after finish() is skipped by the raise.
+                self.display.close()
                 raise Failure("sanitizer report:\n" + text)
 
     def save(self, label):

@@ -231,7 +231,8 @@ def case_no_display(args, out):
     env["SDL_AUDIODRIVER"] = "dummy"
 
     class NoDisplay:
-        pass
+        def close(self):
+            pass
 
     place(args.program, program)
     run = PlacedRun(args.disk, NoDisplay(), out, "no_display", program, folder, env=env)
