@@ -14,6 +14,7 @@ int main(int argc, char **argv) {
     h_init(3 << 20);
     s_saver_off();
     load_assets();
-    v_openscreen(350, 250, 16, 0);
+    s_set_teardown_hook(music_stop);
+    v_openscreen(350, 250, 16, 0, frame_loop);
     return s_pump();
 }

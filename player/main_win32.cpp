@@ -19,6 +19,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     h_init(3 << 20);
     s_saver_off();
     load_assets();
-    v_openscreen(350, 250, 16, 0);
+    s_set_teardown_hook(music_stop);
+    v_openscreen(350, 250, 16, 0, frame_loop);
     return s_pump();
 }

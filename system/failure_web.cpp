@@ -1,6 +1,5 @@
 // Web back-end of the failure handler: the message goes to standard error, the browser's console
 // and a box over the page; the music stops and the program ends (the page stays).
-#include "player/player.h"
 #include "system/failure.h"
 #include "system/system.h"
 #include "system/system_web.h"
@@ -26,8 +25,7 @@ void s_report(const char *caption, const char *text, bool error) {
 }
 
 [[noreturn]] void s_fail_on_main(const char *text) {
-    s_teardown();
-    if (s_frame_started()) music_stop();
+    s_destroy_steps(); // the music stopped once the frame routine has run, the teardown
     s_report("korvath system panic", text, true);
     std::exit(0);
 }

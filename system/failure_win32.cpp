@@ -10,7 +10,8 @@
     s_stop_frame_thread();
     s_teardown();
     s_report("korvath system panic", text, true);
-    if (s_window) DestroyWindow(s_window); // WM_DESTROY: music stopped, a second teardown
+    // WM_DESTROY: the music stopped, a second teardown.
+    if (s_window && !s_window_gone) DestroyWindow(s_window);
     std::exit(0);
 }
 

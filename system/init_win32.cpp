@@ -9,6 +9,7 @@
 HINSTANCE s_instance = nullptr;
 int32_t s_show = -1;
 HWND s_window = nullptr;
+bool s_window_gone = false;
 CRITICAL_SECTION s_video_lock;
 
 namespace {

@@ -1,6 +1,5 @@
 // s_pump: the main thread's event loop. Keys and the left button go into the input state; a
 // close request or quit destroys the window; the frame thread's requests are served here.
-#include "player/player.h"
 #include "system/system.h"
 #include "system/system_sdl.h"
 #include "video/scale.h"
@@ -27,12 +26,7 @@ void press(const SDL_MouseButtonEvent &e) {
 } // namespace
 
 void s_destroy() {
-    if (video.frame_thread) {
-        s_stop_frame_thread();
-        s_take_frame_failure(); // a fatal error the thread met while it was being stopped
-        music_stop();
-    }
-    s_shutdown("%s", "");
+    s_destroy_steps();
     if (s_window) {
         SDL_DestroyWindow(s_window);
         s_window = nullptr;

@@ -3,13 +3,13 @@
 // and a click starts it again, from the song that was playing.
 #include "system/system.h"
 #include "system/system_web.h"
+#include "video/video.h"
 
 #include <emscripten.h>
 
 namespace {
 
 int (*frame_routine)(void *) = nullptr;
-bool started = false;
 
 } // namespace
 
@@ -17,13 +17,12 @@ EM_JS(void, web_show_ended, (int ended), {
     if (Module.korvathShowEnded) Module.korvathShowEnded(!!ended);
 });
 
-void s_set_frame_routine(int (*body)(void *)) {
+// One thread: v_openscreen's frame routine is not started but handed to s_pump, which runs it;
+// once it has run, video.frame_thread says so (the teardown then stops the music).
+void s_start_frame_thread(int (*body)(void *)) {
     frame_routine = body;
 }
-
-bool s_frame_started() {
-    return started;
-}
+void s_stop_frame_thread() {}
 
 // Nothing asks the frame routine to stop: the page going away ends everything at once.
 bool s_stopping() {
@@ -36,7 +35,7 @@ void s_close_window() {}
 int32_t s_pump() {
     if (!frame_routine) return 0;
     for (;;) {
-        started = true;
+        video.frame_thread = &frame_routine; // any non-null mark
         frame_routine(nullptr);
         s_web_ended = true;
         s_web_restart = false;

@@ -1,6 +1,5 @@
 // s_pump and s_wndproc: the main thread's message loop and the window procedure with the key
 // and mouse state; the window's destruction ends the frame thread and shuts down.
-#include "player/player.h"
 #include "system/system.h"
 #include "system/system_win32.h"
 #include "video/scale.h"
@@ -10,14 +9,9 @@
 namespace {
 
 void destroyed() {
-    bool started = video.frame_thread != nullptr;
-    if (started) s_stop_frame_thread();
-    s_window = nullptr; // going away: later boxes have no owner
-    if (started) {
-        music_stop();
-        s_take_frame_failure(); // a fatal error the thread met while it was being stopped
-    }
-    s_shutdown("%s", "");
+    s_window_gone = true; // later boxes have no owner, and nothing destroys the window again
+    s_destroy_steps();
+    s_window = nullptr;
     PostQuitMessage(0);
 }
 

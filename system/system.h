@@ -57,6 +57,18 @@ bool s_stopping();
 // Back-end, frame thread, after its loop: asks the main thread to close the window and waits
 // until the resulting stop request arrives.
 void s_close_window();
+// Back-end, main thread: the frame thread, started by v_openscreen with the routine it runs;
+// stopped cooperatively (asks, wakes a wait in v_present, then waits until the thread has
+// returned or is parked after a fatal error).
+void s_start_frame_thread(int (*body)(void *));
+void s_stop_frame_thread();
+
+// The teardown's part outside the system layer (the player stops its music there), run once by
+// s_destroy_steps when the frame thread had been started.
+void s_set_teardown_hook(void (*hook)());
+// Main thread, when the window goes away, the same steps on every back-end: the frame thread
+// stopped, the teardown hook, a fatal error the thread met meanwhile reported, the teardown.
+void s_destroy_steps();
 
 // Back-end.
 uint32_t s_time();    // milliseconds, unsigned 32-bit

@@ -27,13 +27,7 @@ uint8_t s_vkey(SDL_Keycode key);
 // itself and F10 are system keys and are not recorded.
 void s_key(const SDL_KeyboardEvent &event);
 
-// The frame thread: started by v_openscreen; stopped cooperatively (asks, wakes a wait in
-// v_present, then waits until the thread has returned or is parked after a fatal error).
-void s_start_frame_thread(int (*body)(void *));
-void s_stop_frame_thread();
-
-// The window's destruction: ends the frame thread and the music if it was started, runs the
-// orderly shutdown and destroys the window.
+// The window's destruction: s_destroy_steps, then the window destroyed.
 void s_destroy();
 
 // Signals (SIGINT, SIGTERM), installed by s_windows_init before SDL starts: the event loop ends

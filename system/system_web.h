@@ -5,10 +5,6 @@
 
 #include <cstdint>
 
-// The frame routine v_openscreen hands over; s_pump runs it.
-void s_set_frame_routine(int (*body)(void *));
-bool s_frame_started();
-
 // DOM events (keys, the canvas's mouse button, the page losing focus) into the input state;
 // installed by s_windows_init.
 void s_events_init();

@@ -13,6 +13,8 @@ extern HINSTANCE s_instance;
 extern int32_t s_show;
 // The program's one window, set by v_openscreen; the owner of every message box.
 extern HWND s_window;
+// Set when the window receives WM_DESTROY: it is going away.
+extern bool s_window_gone;
 // The video lock, created by s_windows_init: one whole presentation, or the video teardown.
 extern CRITICAL_SECTION s_video_lock;
 
@@ -22,9 +24,5 @@ constexpr UINT S_MSG_FAILURE = WM_APP + 1;
 // The window procedure that v_openscreen registers.
 LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-// The frame thread: started by v_openscreen; stopped cooperatively (asks, then waits, serving
-// messages sent to the main thread meanwhile, until the thread has returned or parked).
-void s_start_frame_thread(int (*body)(void *));
-void s_stop_frame_thread();
 // Frame thread: sleeps `ms` milliseconds, or less when the main thread asks it to stop.
 void s_frame_sleep(uint32_t ms);

@@ -1,6 +1,5 @@
 // v_openscreen and v_closescreen: the window, the choice of presentation path and the frame
 // thread; the teardown under the video lock.
-#include "player/player.h"
 #include "system/panic.h"
 #include "system/system.h"
 #include "system/system_sdl.h"
@@ -28,7 +27,8 @@ void describe() {
 
 } // namespace
 
-void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen) {
+void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen,
+                  int (*frame)(void *)) {
     v_setmode(width, height, bpp, fullscreen);
 
     if (!s_initialized) s_panic("use s_windows_init!");
@@ -76,7 +76,7 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     describe();
 
     s_timer_begin();
-    s_start_frame_thread(frame_loop);
+    s_start_frame_thread(frame);
 }
 
 void v_closescreen() {

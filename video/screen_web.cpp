@@ -1,6 +1,5 @@
 // v_openscreen and v_closescreen on the web: the frame buffers, the canvas's pixel layout (bytes
 // red, green, blue, alpha) and its converter row; the frame routine goes to s_pump.
-#include "player/player.h"
 #include "system/panic.h"
 #include "system/system.h"
 #include "system/system_web.h"
@@ -19,7 +18,8 @@ constexpr PixelFormat canvas_format{32, 8,          8,          8,          0,  
                                     16, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
 } // namespace
 
-void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen) {
+void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen,
+                  int (*frame)(void *)) {
     v_setmode(width, height, bpp, fullscreen);
     video.fullscreen = 0; // the page decides how large the canvas is shown
     video.screen_format = canvas_format;
@@ -39,7 +39,7 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
         std::fprintf(stderr, "video: canvas windowed, converter row %d\n", video.converter_row);
 
     s_timer_begin();
-    s_set_frame_routine(frame_loop);
+    s_start_frame_thread(frame);
 }
 
 void v_closescreen() {

@@ -1,6 +1,5 @@
 // v_openscreen, v_present and v_closescreen: the window, the choice of DirectDraw or GDI, the
 // timer request and the frame thread; presentation and teardown under the video lock.
-#include "player/player.h"
 #include "system/panic.h"
 #include "system/system.h"
 #include "system/system_win32.h"
@@ -59,7 +58,8 @@ void register_class() {
 
 } // namespace
 
-void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen) {
+void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen,
+                  int (*frame)(void *)) {
     v_setmode(width, height, bpp, fullscreen);
 
     RECT rect;
@@ -102,7 +102,7 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     describe();
 
     s_timer_begin();
-    s_start_frame_thread(frame_loop);
+    s_start_frame_thread(frame);
 }
 
 void v_present(uint8_t *buffer) {

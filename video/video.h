@@ -27,14 +27,13 @@ struct VideoState {
     int32_t bpp;
     int32_t pitch;
     PixelFormat buffer_format;
-    RowConverter convert;    // surface path: the converter dx_pickconverter chose
-    int32_t converter_row;   // its row in the converter table, -1 for none
+    RowConverter convert;  // surface path: the converter dx_pickconverter chose
+    int32_t converter_row; // its row in the converter table, -1 for none
     uint8_t *v_buffers[2];
     int32_t buffer_size;
     void *frame_thread;
     uint8_t fullscreen;
     PixelFormat screen_format;
-    void *backend;           // the back-end's own state
 };
 extern VideoState video;
 
@@ -48,7 +47,8 @@ bool dx_pickconverter();
 // full-screen flag after the "gdi", "windowed" and "fullscreen" options.
 void v_setmode(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen);
 
-// Back-end.
-void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen);
+// Back-end. v_openscreen opens the window and starts the frame thread, which runs `frame`.
+void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen,
+                  int (*frame)(void *));
 void v_present(uint8_t *buffer);
 void v_closescreen();
