@@ -15,9 +15,18 @@ endif()
 add_library(korvath_openmpt INTERFACE)
 target_include_directories(korvath_openmpt INTERFACE ${openmpt_prefix}/include)
 target_link_libraries(korvath_openmpt INTERFACE ${openmpt_prefix}/lib/libopenmpt.a)
+# The page's program links with these: one thread, the frame loop yielding to the browser at
+# each presentation (ASYNCIFY); started by the page after its click (callMain).
+add_library(korvath_platform_libs INTERFACE)
+target_link_options(korvath_platform_libs INTERFACE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
+  -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
+  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
 
-set(KORVATH_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
-    "The Linux build: its disktool packs the archive, its disk/ gives the archive and songs")
+include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
+
+# The program's target: korvath.js and korvath.wasm, run by index.html.
+set(KORVATH_PROGRAM korvath_page)
+set(KORVATH_PROGRAM_KIND "")
+
 set(KORVATH_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "DejaVu fonts (host)")
-# Read by the page's assembly (player/) before content/ declares it.
-set(KORVATH_DISK ${CMAKE_SOURCE_DIR}/content/disk.txt CACHE FILEPATH "The disk's description")

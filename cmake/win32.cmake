@@ -1,4 +1,4 @@
-# The win32 platform: libopenmpt for mingw-w64 from the cache that
+# The win32 platform: the Win32 libraries, libopenmpt for mingw-w64 from the cache that
 # cmake/build-libopenmpt-mingw.sh fills, and the Linux build whose disktool and disk the Windows
 # disk is assembled from.
 if(NOT KORVATH_MINGW_ARCH)
@@ -16,9 +16,14 @@ endif()
 add_library(korvath_openmpt INTERFACE)
 target_include_directories(korvath_openmpt INTERFACE ${openmpt_prefix}/include)
 target_link_libraries(korvath_openmpt INTERFACE ${openmpt_prefix}/lib/libopenmpt.a)
+add_library(korvath_platform_libs INTERFACE)
+target_link_libraries(korvath_platform_libs INTERFACE ddraw gdi32 user32 winmm)
 
-set(KORVATH_HOST_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH
-    "The Linux build: its disktool packs the archive, its disk/ gives the archive and songs")
+include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
+
+# The program's target: korvath.exe, a GUI program entered at WinMain.
+set(KORVATH_PROGRAM korvath_exe)
+set(KORVATH_PROGRAM_KIND WIN32)
 
 # A host folder some shared build files look for; the cross build's search root would hide it.
 set(KORVATH_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "DejaVu fonts (host)")

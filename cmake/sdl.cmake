@@ -1,0 +1,13 @@
+# The sdl platform: SDL2 for the window, input, threads' wake-ups and the audio device, and the
+# system's libopenmpt.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
+add_library(korvath_platform_libs INTERFACE)
+target_link_libraries(korvath_platform_libs INTERFACE PkgConfig::SDL2)
+add_library(korvath_openmpt INTERFACE)
+target_link_libraries(korvath_openmpt INTERFACE PkgConfig::OPENMPT)
+
+# The program's target: a plain executable.
+set(KORVATH_PROGRAM korvath)
+set(KORVATH_PROGRAM_KIND "")
