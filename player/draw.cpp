@@ -13,7 +13,6 @@ namespace {
 
 // The fixed layout of a 350 x 250 frame.
 constexpr int FRAME_W = 350, FRAME_H = 250;
-constexpr double DIAL_X = 40, DIAL_Y = 180; // the dial's centre
 constexpr int PANEL_X = 178, PANEL_Y = 10, PANEL_W = 160, PANEL_H = 230;
 constexpr int CLOCK_Y = 19, CLOCK_RIGHT = 334, GLYPH_H = 9;
 constexpr int FONT_W = 63, DIGIT_W = 6, COLON_X = 60, COLON_W = 3;

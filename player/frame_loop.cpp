@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint8_t VK_SHIFT = 16, VK_CONTROL = 17, VK_ESCAPE = 27;
-
 // Points the rasterizer at the frame buffer and the dial.
 void setup_raster() {
     for (int32_t i = 0; i < video.height; i++) tri_rows[i] = video.v_buffers[0] + i * video.pitch;
@@ -32,7 +30,7 @@ void pass() {
         if (!handle_click(MouseClick.x, MouseClick.y)) return;
         if (s_stopping()) return;
     }
-    if (KeyState[VK_SHIFT] && KeyState[VK_CONTROL]) {
+    if (KeyState[S_VK_SHIFT] && KeyState[S_VK_CONTROL]) {
         handle_keys();
         if (s_stopping()) return;
     }
@@ -72,7 +70,7 @@ int frame_loop(void *) {
         draw_background();
         if (s_stopping()) break;
         pass();
-        if (KeyState[VK_ESCAPE] || KeyPressed[VK_ESCAPE].exchange(0)) {
+        if (KeyState[S_VK_ESCAPE] || KeyPressed[S_VK_ESCAPE].exchange(0)) {
             music_stop();
             s_close_window(); // the window's destruction ends this thread
             break;

@@ -12,7 +12,6 @@ struct ClickRect {
     int32_t left, top, right, bottom;
 };
 
-constexpr int64_t RING_X = 40, RING_Y = 180; // the dial's centre
 constexpr float RING_INNER = 90, RING_OUTER = 115;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double TWO_PI = 6.283185307179586;
@@ -101,7 +100,7 @@ int32_t in_rect(int32_t x, int32_t y, const ClickRect &r) {
 } // namespace
 
 bool handle_click(int32_t x, int32_t y) {
-    float dx = static_cast<float>(x - RING_X), dy = static_cast<float>(y - RING_Y);
+    float dx = static_cast<float>(x - DIAL_X), dy = static_cast<float>(y - DIAL_Y);
     float d = static_cast<float>(std::sqrt(double{dx} * dx + double{dy} * dy));
     if (d >= RING_INNER && d <= RING_OUTER) {
         pick_song(dx, dy);
@@ -121,7 +120,7 @@ bool handle_click(int32_t x, int32_t y) {
 }
 
 void handle_keys() {
-    if (KeyState[16] && KeyState[17]) {
+    if (KeyState[S_VK_SHIFT] && KeyState[S_VK_CONTROL]) {
         player.hidden = 2;
         play_hidden(hidden_data[1], hidden_size[1]);
     }

@@ -8,6 +8,7 @@
 
 constexpr int SONG_COUNT = 13;
 constexpr double SEGMENT_ANGLE = 0.483321946706122; // 2 pi / 13
+constexpr int32_t DIAL_X = 40, DIAL_Y = 180;        // the dial's centre in the frame
 
 // The player's one state record.
 struct PlayerState {

@@ -1,6 +1,8 @@
 // The output: opening the SDL audio device (with the dummy-driver fallback), start, stop, free.
 #include "sound/sound_state.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
-// The sound layer: tracker music decoded by libopenmpt and played on an SDL2 audio device. It
-// offers what music control relies on: a version to check, output start and stop, one music
-// loaded from a file or a memory image, its length and position in orders, an end sync called
-// from the audio thread, and freeing.
+// The sound layer: tracker music decoded by libopenmpt and played on the platform's audio device
+// (device_sdl.cpp: SDL2 audio; device_win32.cpp: WinMM). It offers what music control relies on:
+// a version to check, output start and stop, one music loaded from a file or a memory image, its
+// length and position in orders, an end sync called from the audio thread, and freeing.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +15,9 @@ uint32_t snd_version();
 constexpr int32_t SND_RATE = 44100;         // Hz, stereo, signed 16-bit
 constexpr int32_t SND_BUFFER_FRAMES = 1024; // frames per device buffer
 
-// Opens the output (paused): the driver SDL_AUDIODRIVER names, else SDL's default device, else
-// SDL's silent "dummy" driver with a notice on standard error. False when no device opens.
+// Opens the output (paused). SDL: the driver SDL_AUDIODRIVER names, else SDL's default device,
+// else SDL's silent "dummy" driver with a notice on standard error. WinMM: the default device,
+// else a silent output rendering at real time. False when no output opens.
 bool snd_init();
 // Starts or stops (pauses) the output. Nothing happens without an open output.
 void snd_start();

@@ -3,17 +3,14 @@
 
 #include "sound/sound.h"
 
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#include <SDL.h> // the output is SDL audio; on Windows WinMM, on the web WebAudio
-#endif
 #include <libopenmpt/libopenmpt.h>
 
 #include <atomic>
 #include <cstdint>
 
 struct SndState {
-    uint32_t device; // the open output (SDL_AudioDeviceID on SDL), 0 while none is open
-    bool audio_up;   // SDL's audio subsystem was started by snd_init
+    uint32_t device; // the open output (the back-end's device id), 0 while none is open
+    bool audio_up;   // the back-end's audio services were started by snd_init
     // The music: swapped and changed under the device lock; the callback reads it.
     openmpt_module *module;
     uint32_t music;       // its handle, 0 when none

@@ -12,8 +12,9 @@ extern char s_title[256];
 extern char *s_cmdline;
 
 // Input state, written by the main thread's event handling and read by the frame thread.
-// Indexed by Windows virtual-key code: Shift 16, Control 17, Escape 27, letters and digits
-// their upper-case ASCII codes.
+// Indexed by Windows virtual-key code: Shift, Control and Escape below, letters and digits their
+// upper-case ASCII codes.
+constexpr uint8_t S_VK_SHIFT = 16, S_VK_CONTROL = 17, S_VK_ESCAPE = 27;
 extern std::atomic<uint8_t> KeyState[256];
 // 1 from a key-down until the frame loop has acted on it, so a tap released before the next
 // pass looked at KeyState is not lost (only Escape reads it).
