@@ -137,9 +137,11 @@ def font_picture():
 def read_disk(path):
     """Title, the 13 (module, picture) rows and the 2 hidden (module, picture) rows."""
     title, songs, hidden = None, [], []
-    for line in open(path):
-        line = line.split("#", 1)[0].strip()
-        if not line:
+    for line in open(path, encoding="utf-8"):
+        # As the build and makepics read it: '#' starts a comment only at a line's start, so a
+        # title may hold one ("Disk #2").
+        line = line.strip()
+        if not line or line.startswith("#"):
             continue
         word, rest = line.split(None, 1)
         if word == "title":
