@@ -73,13 +73,7 @@ void set_up() {
     video.pitch = 2 * W;
     video.buffer_size = FRAME_BYTES;
     video.v_buffers[0] = frame_buffer;
-    for (int i = 0; i < H; i++) tri_rows[i] = frame_buffer + i * video.pitch;
-    tri_height = H;
-    tri_clipright = W * 65536;
-    tri_pitch = video.pitch;
-    tri_spanfn = tri_span;
-    tri_texture = dial_pic;
-    tri_colors = dial_colors;
+    setup_raster();
     player.start_time = 0;
 }
 

@@ -1,24 +1,12 @@
 // frame_loop: the frame thread. Starts the music and the rasterizer, then builds, presents and
 // reacts pass after pass until Escape, or until the main thread asks it to stop.
 #include "player/player.h"
-#include "raster/raster.h"
 #include "system/system.h"
 #include "video/video.h"
 
 #include <cfenv>
 
 namespace {
-
-// Points the rasterizer at the frame buffer and the dial.
-void setup_raster() {
-    for (int32_t i = 0; i < video.height; i++) tri_rows[i] = video.v_buffers[0] + i * video.pitch;
-    tri_height = video.height;
-    tri_clipright = video.width * 65536;
-    tri_pitch = video.pitch;
-    tri_spanfn = tri_span;
-    tri_texture = dial_pic;
-    tri_colors = dial_colors;
-}
 
 // One pass after the background: the click, the keys, the music's position and end, the dial,
 // the panel and the presentation. Returns early (nothing presented) after a button click or a

@@ -54,7 +54,9 @@ void music_restart();
 void music_stop();
 void on_music_end(uint32_t sync, uint32_t channel, uint32_t data, void *user);
 
-// Frame loop and song advance.
+// Frame loop and song advance. setup_raster points the rasterizer at video.v_buffers[0] and
+// the dial: the frame loop's first step once the screen is open.
+void setup_raster();
 int frame_loop(void *param);
 void advance_song();
 

@@ -1,7 +1,6 @@
 // Composition: golden frames for fixed states, compared exactly, and checks against what the
 // pictures say should be where.
 #include "player/player.h"
-#include "raster/raster.h"
 #include "tests/player/png_frame.h"
 #include "tests/player/stand_ins.h"
 #include "tests/player/test_pictures.h"
@@ -36,14 +35,7 @@ class Compose : public testing::Test {
         video.pitch = 2 * W;
         video.buffer_size = W * H * 2;
         video.v_buffers[0] = reinterpret_cast<uint8_t *>(frame.data());
-        // What the frame loop does before its first pass.
-        for (int i = 0; i < H; i++) tri_rows[i] = video.v_buffers[0] + i * video.pitch;
-        tri_height = H;
-        tri_clipright = W * 65536;
-        tri_pitch = video.pitch;
-        tri_spanfn = tri_span;
-        tri_texture = dial_pic;
-        tri_colors = dial_colors;
+        setup_raster(); // what the frame loop does before its first pass
     }
     void TearDown() override { video.v_buffers[0] = nullptr; }
 
