@@ -291,6 +291,19 @@ def case_disk(browser, url, pics, module1, work, results):
         time.sleep(0.1)
     results["hidden"] = "a click on (349, 249) shows hidden track 1"
 
+    # Shift and Control held together: hidden track 2.
+    for code, key, modifiers in ((16, "Shift", 8), (17, "Control", 10)):
+        browser.call("Input.dispatchKeyEvent", type="rawKeyDown", windowsVirtualKeyCode=code,
+                     key=key, modifiers=modifiers)
+    _, _, hidden2 = pics["hidden2.gif"]
+    deadline = time.time() + 5
+    while not panel_matches(read_frame(browser), hidden2):
+        check(time.time() < deadline, "hidden track 2's picture not shown after Shift+Control")
+        time.sleep(0.1)
+    for code, key in ((17, "Control"), (16, "Shift")):
+        browser.call("Input.dispatchKeyEvent", type="keyUp", windowsVirtualKeyCode=code, key=key)
+    results["hidden"] += "; Shift with Control, hidden track 2"
+
     # Escape: the music stops and the page says the disk has ended; a click starts it again.
     browser.key(27, "Escape")
     browser.wait("Module.korvathEnded === true", 5, "the disk to end after Escape")
@@ -362,7 +375,7 @@ def main():
     for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
     pics = {name: decode_picture(disktool, pictures, name, work)
-            for name in ("tlorin.gif", "song00.gif", "song03.gif", "hidden1.gif")}
+            for name in ("tlorin.gif", "song00.gif", "song03.gif", "hidden1.gif", "hidden2.gif")}
     results = {}
     server = Server(page)
     browser = Browser()
