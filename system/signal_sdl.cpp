@@ -1,12 +1,15 @@
-// SIGINT and SIGTERM: they end the disk the way closing the window does. The handler only sets
-// a flag that the event loop reads (the loop waits at most 10 ms at a time); while a message box
-// is up the teardown has already run and nothing reads that flag, so the process ends at once,
-// as it does on a second signal.
+// SIGINT and SIGTERM: they end the disk the way closing the window does. The signals are blocked
+// in every thread and taken by one watcher thread with sigwait, so no handler interrupts code that
+// is not ready for it (nor waits on a sanitizer's deferral while the main thread sits in a box).
+// The watcher only sets a flag that the event loop reads (the loop waits at most 10 ms at a time);
+// while a message box is up the teardown has already run and nothing reads that flag, so the
+// process ends at once, as it does on a second signal.
 #include "system/system_sdl.h"
 
 #include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <thread>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -16,16 +19,29 @@ namespace {
 
 std::atomic<int> quit_signalled{0};
 std::atomic<int> box_up{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free flags");
 
-void on_signal(int) {
-    // A second signal ends the process at once: the first one's orderly end is stuck.
-    if (box_up.load() || quit_signalled.exchange(1)) _exit(0);
+sigset_t quit_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
-// SDL shows the box from a process of its own on X11: that child gets SIGTERM when this process
-// ends, so the box never outlives it.
+void watch(sigset_t set) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0) continue;
+        // A second signal ends the process at once: the first one's orderly end is stuck.
+        if (box_up.load() || quit_signalled.exchange(1)) _exit(0);
+    }
+}
+
+// SDL shows the box from a process of its own on X11: that child takes the signals again and gets
+// SIGTERM when this process ends, so the box never outlives it.
 void on_fork_child() {
+    sigset_t set = quit_signals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 #ifdef __linux__
     prctl(PR_SET_PDEATHSIG, SIGTERM);
 #endif
@@ -36,12 +52,10 @@ void on_fork_child() {
 void s_signals_init() {
     // SDL would turn the signals into a quit event, which is read only while the loop runs.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    // Blocked before any other thread starts, so every thread inherits the mask.
+    sigset_t set = quit_signals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread(watch, set).detach();
     pthread_atfork(nullptr, nullptr, on_fork_child);
 }
 
