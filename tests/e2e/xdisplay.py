@@ -28,10 +28,13 @@ class Display:
                 number += chunk
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
-        # Ready when a client gets through.
-        for _ in range(100):
-            if subprocess.run(["xwininfo", "-root"], env=self.env, capture_output=True).returncode == 0:
-                break
+        # Ready when a client gets through; a busy machine can take seconds.
+        end = time.time() + 30
+        while subprocess.run(["xwininfo", "-root"], env=self.env,
+                             capture_output=True).returncode != 0:
+            if time.time() > end:
+                self.server.terminate()
+                raise RuntimeError("Xvfb on %s accepts no client" % self.name)
             time.sleep(0.05)
 
     def close(self):
