@@ -38,7 +38,7 @@ out=$(cd "$out" && pwd)
 echo "run: there is no display (DISPLAY is not set), so the disk plays for $seconds seconds on a"
 echo "run: virtual display (Xvfb) and leaves a screenshot and its sound in $out"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$out/.display" 2>"$out/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$out/.display" 2>"$out/xvfb.log" &
 xvfb=$!
 program=""
 cleanup() {

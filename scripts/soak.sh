@@ -43,7 +43,7 @@ out=$(cd "$out" && pwd)
 log=$out/korvath.log
 echo "soak: $minutes minutes; log, RSS samples and screenshots in $out"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$out/.display" 2>"$out/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$out/.display" 2>"$out/xvfb.log" &
 xvfb=$!
 program=""
 cleanup() {

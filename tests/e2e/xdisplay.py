@@ -9,14 +9,16 @@ import time
 
 
 class Display:
-    """An Xvfb server of the given size and depth, on a free display number."""
+    """An Xvfb server of the given size and depth, on a free display number. It does not reset
+    when its last client leaves: a reset refuses new clients for a moment, and every xwininfo or
+    xdotool call here is a client that comes and goes."""
 
     def __init__(self, width=800, height=600, depth=24):
         self.width, self.height = width, height
         r, w = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx%d" % (width, height, depth),
-             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+             "-nolisten", "tcp", "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         os.close(w)
         number = b""

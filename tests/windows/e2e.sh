@@ -33,7 +33,7 @@ fail() {
 
 start_x() { # DEPTH
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x"$1" -nolisten tcp 3>"$work/display" 2>>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1024x768x"$1" -nolisten tcp -noreset 3>"$work/display" 2>>"$work/xvfb.log" &
   xvfb=$!
   for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(cat "$work/display")
