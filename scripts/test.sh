@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
 # end-to-end tests again on a ThreadSanitizer build and on an AddressSanitizer build, each fuzzer
-# for FUZZ_SECONDS (30) under ASan and UBSan, and the Windows build under Wine
-# (scripts/test_windows.sh). A part that cannot run fails; nothing is skipped. After a failed part
-# the others still run; a failed set-up or build ends the run at once. The last line counts what
-# ran: "N passed, N failed" (tests, fuzzers and Windows steps); the exit code is 1 when anything
-# failed.
+# for FUZZ_SECONDS (30) under ASan and UBSan, the Windows build under Wine
+# (scripts/test_windows.sh) and the web page in headless Chromium (scripts/web.sh --test). A part
+# that cannot run fails; nothing is skipped. After a failed part the others still run; a failed
+# set-up or build ends the run at once. The last line counts what ran: "N passed, N failed"
+# (tests, fuzzers, Windows steps and the web page); the exit code is 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 logs=build/test-logs
@@ -56,8 +56,8 @@ run_ctest() {
   if [ "$code" -ne 0 ] && [ $failed -eq "$before" ]; then fail "ctest in $dir (code $code)"; fi
 }
 
-echo "== set-up: bash scripts/setup.sh run test windows"
-bash scripts/setup.sh run test windows || { fail "set-up (scripts/setup.sh)"; finish; }
+echo "== set-up: bash scripts/setup.sh run test windows web"
+bash scripts/setup.sh run test windows web || { fail "set-up (scripts/setup.sh)"; finish; }
 
 echo "== build: build/ (the program, the disk, tools, tests, benchmarks)"
 bash scripts/build.sh || { fail "configure and build of build/ (see above)"; finish; }
@@ -127,4 +127,10 @@ if [[ $last =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed$ ]]; then
 else
   fail "Windows: scripts/test_windows.sh ended without its count (code $code)"
 fi
+
+# The web page (emscripten) in headless Chromium: pixels, sound, clicks and failures.
+echo "== web: bash scripts/web.sh --test"
+log=$logs/web.log
+bash scripts/web.sh --test 2>&1 | tee "$log"
+if [ "${PIPESTATUS[0]}" -eq 0 ]; then pass; else fail "web page (see $log)"; fi
 finish
