@@ -108,7 +108,8 @@ else
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
     echo "== $name for ${FUZZ_SECONDS}s"
     # The fuzzer's whole output is read (tail), so its exit code is what the pipeline returns.
-    if (cd build-fuzz && "./fuzz/$name" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
+    # UBSan is built to go on after a report; halting makes a report a finding that fails.
+    if (cd build-fuzz && UBSAN_OPTIONS=halt_on_error=1 "./fuzz/$name" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
       -print_final_stats=1 "$work" 2>&1 | tail -n 12); then pass; else fail "$name"; fi
     rm -rf "$work"
   done
