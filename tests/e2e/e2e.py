@@ -786,16 +786,18 @@ CASES = {
 }
 
 
-def main():
+def main(cases=None):
+    """Runs the case named on the command line, from `cases` (this file's by default)."""
+    cases = cases or CASES
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--disk", required=True)
     parser.add_argument("--out", required=True, help="folder for screenshots")
-    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     try:
-        CASES[args.case](args, args.out)
+        cases[args.case](args, args.out)
     except Failure as e:
         print("FAIL %s: %s" % (args.case, e))
         return 1

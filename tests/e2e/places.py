@@ -6,7 +6,6 @@ archive damaged at its end; song modules that cannot be played; no display at al
     places.py --program PATH --disk content/disk.txt --out DIR CASE
 """
 
-import argparse
 import os
 import shutil
 import struct
@@ -255,22 +254,5 @@ CASES = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--disk", required=True)
-    parser.add_argument("--out", required=True, help="folder for screenshots")
-    parser.add_argument("case", choices=sorted(CASES))
-    args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    try:
-        CASES[args.case](args, args.out)
-    except Failure as e:
-        print("FAIL %s: %s" % (args.case, e))
-        return 1
-    print("ok %s" % args.case)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main(CASES))
