@@ -1,20 +1,6 @@
-// The program's entry (SDL back-end): start-up in order, then the event loop.
-#include "memory/heap.h"
-#include "player/content.h"
+// The program's entry (SDL back-end).
 #include "player/player.h"
-#include "system/system.h"
-#include "video/video.h"
-
-#include <cstdio>
 
 int main(int argc, char **argv) {
-    std::snprintf(s_title, sizeof s_title, "%s", disk_title);
-    if (s_usage(argc, argv)) return 0;
-    s_windows_init(argc, argv);
-    h_init(3 << 20);
-    s_saver_off();
-    load_assets();
-    s_set_teardown_hook(music_stop);
-    v_openscreen(350, 250, 16, 0, frame_loop);
-    return s_pump();
+    return player_main(argc, argv);
 }

@@ -54,6 +54,11 @@ void music_restart();
 void music_stop();
 void on_music_end(uint32_t sync, uint32_t channel, uint32_t data, void *user);
 
+// The program's start-up in order (title, options, system, heap, screen saver, assets, screen
+// and frame thread), then the platform's message loop; returns the exit code. Each platform's
+// entry calls it.
+int player_main(int argc, char **argv);
+
 // Frame loop and song advance. setup_raster points the rasterizer at video.v_buffers[0] and
 // the dial: the frame loop's first step once the screen is open.
 void setup_raster();
