@@ -110,6 +110,7 @@ class Display:
         x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         dpy = x.XOpenDisplay(self.name.encode())
         if not dpy:
+            self.close()  # the caller has no display to close yet
             raise RuntimeError("cannot open display " + self.name)
         root = x.XDefaultRootWindow(dpy)
         x.XSetWindowBackground(dpy, root, 0x808080)
@@ -135,6 +136,7 @@ class Display:
         x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         dpy = x11.XOpenDisplay(self.name.encode())
         if not dpy:
+            self.close()  # the caller has no display to close yet
             raise RuntimeError("cannot open display " + self.name)
         w = x11.XCreateSimpleWindow(dpy, x11.XDefaultRootWindow(dpy), x, y, width, height, 0, 0,
                                     0xFFFFFF)
