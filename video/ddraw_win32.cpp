@@ -1,8 +1,6 @@
 // DirectDraw presentation through IDirectDraw2: exclusive full screen with a display mode of the
 // frame buffer's size and page flipping, or windowed with a clipper and a blit from an off-screen
 // surface. The row converter chosen for the primary surface's format copies each frame in.
-#include "memory/heap.h"
-#include "system/panic.h"
 #include "system/system_win32.h"
 #include "video/scale.h"
 #include "video/video.h"
@@ -37,20 +35,8 @@ bool read_format() {
     DDPIXELFORMAT format{};
     format.dwSize = sizeof format;
     if (!dx_ok(primary->GetPixelFormat(&format)) || !(format.dwFlags & DDPF_RGB)) return false;
-    PixelFormat &s = video.screen_format;
-    s = PixelFormat{};
-    s.bpp = format.dwRGBBitCount;
-    s.red_mask = format.dwRBitMask;
-    s.green_mask = format.dwGBitMask;
-    s.blue_mask = format.dwBBitMask;
-    s.alpha_mask = format.dwRGBAlphaBitMask;
-    uint32_t bits, shift;
-    dx_decodemask(s.red_mask, &bits, &shift);
-    s.red_bits = uint8_t(bits), s.red_shift = uint8_t(shift);
-    dx_decodemask(s.green_mask, &bits, &shift);
-    s.green_bits = uint8_t(bits), s.green_shift = uint8_t(shift);
-    dx_decodemask(s.blue_mask, &bits, &shift);
-    s.blue_bits = uint8_t(bits), s.blue_shift = uint8_t(shift);
+    dx_setscreenformat(format.dwRGBBitCount, format.dwRBitMask, format.dwGBitMask,
+                       format.dwBBitMask, format.dwRGBAlphaBitMask);
     return true;
 }
 
@@ -132,12 +118,7 @@ bool v_initbuffer_dx() {
 
     // Both buffers come from the internal heap, which is released as a whole: they go into
     // v_buffers only once both exist, and leave it again with DirectDraw.
-    video.buffer_size = video.height * video.pitch;
-    uint8_t *front = h_alloc(video.buffer_size, 2);
-    uint8_t *spare = h_alloc(video.buffer_size, 2);
-    if (!front || !spare) s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
-    video.v_buffers[0] = front;
-    video.v_buffers[1] = spare;
+    dx_heapbuffers();
     owns_buffers = true;
 
     if (!dx_pickconverter()) return fail();

@@ -1,4 +1,5 @@
 // Channel masks of the screen and the choice of row converter.
+#include "memory/heap.h"
 #include "system/panic.h"
 #include "video/convert.h"
 
@@ -36,4 +37,30 @@ bool dx_pickconverter() {
     video.convert = nullptr;
     video.converter_row = -1;
     return false;
+}
+
+void dx_setscreenformat(uint32_t bpp, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha) {
+    PixelFormat &s = video.screen_format;
+    s = PixelFormat{};
+    s.bpp = bpp;
+    s.red_mask = red;
+    s.green_mask = green;
+    s.blue_mask = blue;
+    s.alpha_mask = alpha;
+    uint32_t bits, shift;
+    dx_decodemask(s.red_mask, &bits, &shift);
+    s.red_bits = uint8_t(bits), s.red_shift = uint8_t(shift);
+    dx_decodemask(s.green_mask, &bits, &shift);
+    s.green_bits = uint8_t(bits), s.green_shift = uint8_t(shift);
+    dx_decodemask(s.blue_mask, &bits, &shift);
+    s.blue_bits = uint8_t(bits), s.blue_shift = uint8_t(shift);
+}
+
+void dx_heapbuffers() {
+    video.buffer_size = video.height * video.pitch;
+    uint8_t *front = h_alloc(video.buffer_size, 2);
+    uint8_t *spare = h_alloc(video.buffer_size, 2);
+    if (!front || !spare) s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
+    video.v_buffers[0] = front;
+    video.v_buffers[1] = spare;
 }

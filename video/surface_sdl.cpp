@@ -3,8 +3,6 @@
 // of the frame buffer's size and depth first and without one covers the desktop. A window of
 // another size than the frame (full screen, zoomed, resized) shows the frame at its place from
 // v_fitrect: converted at its own size, scaled nearest-neighbour, black around it.
-#include "memory/heap.h"
-#include "system/panic.h"
 #include "system/system_sdl.h"
 #include "video/scale.h"
 #include "video/video.h"
@@ -190,30 +188,12 @@ bool v_initbuffer_dx() {
     const SDL_PixelFormat *f = surface->format;
     if (SDL_ISPIXELFORMAT_INDEXED(f->format) || f->BitsPerPixel < 15) return fail();
 
-    PixelFormat &s = video.screen_format;
-    s = PixelFormat{};
-    s.bpp = f->BitsPerPixel;
-    s.red_mask = f->Rmask;
-    s.green_mask = f->Gmask;
-    s.blue_mask = f->Bmask;
-    s.alpha_mask = f->Amask;
-    uint32_t bits, shift;
-    dx_decodemask(s.red_mask, &bits, &shift);
-    s.red_bits = uint8_t(bits), s.red_shift = uint8_t(shift);
-    dx_decodemask(s.green_mask, &bits, &shift);
-    s.green_bits = uint8_t(bits), s.green_shift = uint8_t(shift);
-    dx_decodemask(s.blue_mask, &bits, &shift);
-    s.blue_bits = uint8_t(bits), s.blue_shift = uint8_t(shift);
+    dx_setscreenformat(f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
 
     // Both buffers come from the internal heap, which is released as a whole: they go into
     // v_buffers only once both exist, and leave it again with this path, so the other path's
     // release never sees them.
-    video.buffer_size = video.height * video.pitch;
-    uint8_t *front = h_alloc(video.buffer_size, 2);
-    uint8_t *spare = h_alloc(video.buffer_size, 2);
-    if (!front || !spare) s_panic("v_initbuffer_dx: not enough memory for v_buffers.");
-    video.v_buffers[0] = front;
-    video.v_buffers[1] = spare;
+    dx_heapbuffers();
     owns_buffers = true;
 
     if (!dx_pickconverter()) return fail();

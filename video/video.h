@@ -42,6 +42,11 @@ void dx_decodemask(uint32_t mask, uint32_t *bits, uint32_t *shift);
 // Picks the first converter row matching video.bpp / buffer_format and screen_format; sets
 // video.convert and video.converter_row. Returns false when no row matches.
 bool dx_pickconverter();
+// Fills video.screen_format from a screen's bits per pixel and channel masks.
+void dx_setscreenformat(uint32_t bpp, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha);
+// The presentation paths' two frame buffers from the internal heap (released with it as a whole):
+// they enter v_buffers only once both exist; fatal when the heap has no room.
+void dx_heapbuffers();
 
 // The shared first steps of v_openscreen: size, pitch and pixel format in `video`, and the
 // full-screen flag after the "gdi", "windowed" and "fullscreen" options.
