@@ -1,4 +1,4 @@
-// Playing, position, length, end sync and information for the loaded music.
+// The version, playing, position, length, end sync and information for the loaded music.
 #include "sound/sound_state.h"
 
 #include <cstdio>
@@ -14,6 +14,10 @@ template <size_t N> void metadata(const char *key, char (&out)[N]) {
 }
 
 } // namespace
+
+uint32_t snd_version() {
+    return SND_VERSION;
+}
 
 void snd_play(uint32_t music) {
     snd_lock();

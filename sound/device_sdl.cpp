@@ -38,10 +38,6 @@ bool open_on(const char *driver) {
 
 } // namespace
 
-uint32_t snd_version() {
-    return SND_VERSION;
-}
-
 bool snd_init() {
     if (snd.device) return true;
     const char *named = std::getenv("SDL_AUDIODRIVER");

@@ -92,10 +92,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t *snd_web_fill(int32_t frames) {
     return buffer;
 }
 
-uint32_t snd_version() {
-    return SND_VERSION;
-}
-
 bool snd_init() {
     if (snd.device) return true;
     if (!web_audio_open(SND_BUFFER_FRAMES)) return false;

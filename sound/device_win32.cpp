@@ -106,10 +106,6 @@ bool open_device() {
 
 } // namespace
 
-uint32_t snd_version() {
-    return SND_VERSION;
-}
-
 bool snd_init() {
     if (snd.device) return true;
     if (!lock_made) {
