@@ -12,23 +12,9 @@ if(NOT EXISTS ${HOST_DISK}/korvath OR NOT EXISTS ${DISKTOOL})
                       "and ${DISKTOOL})")
 endif()
 
-set(entries ${OUT}/.archive)
-file(REMOVE_RECURSE ${entries})
-file(MAKE_DIRECTORY ${entries})
-execute_process(COMMAND ${DISKTOOL} extract ${HOST_DISK}/korvath ${entries}
-                COMMAND_ERROR_IS_FATAL ANY)
-file(GLOB names LIST_DIRECTORIES false RELATIVE ${entries} ${entries}/*)
-list(SORT names)
-set(files "")
-foreach(name IN LISTS names)
-  list(APPEND files ${entries}/${name})
-endforeach()
-
+include(${CMAKE_CURRENT_LIST_DIR}/host-archive.cmake)
 file(COPY_FILE ${EXE} ${OUT}/korvath.exe.part)
-execute_process(COMMAND ${DISKTOOL} pack ${OUT}/korvath.exe.part ${files}
-                COMMAND_ERROR_IS_FATAL ANY)
-file(RENAME ${OUT}/korvath.exe.part ${OUT}/korvath.exe)
-file(REMOVE_RECURSE ${entries})
+korvath_pack_host_archive(${OUT}/korvath.exe.part ${OUT}/korvath.exe)
 
 # The song modules: every file beside the Linux program but the program itself.
 file(GLOB songs LIST_DIRECTORIES false ${HOST_DISK}/*)

@@ -10,5 +10,6 @@ add_custom_command(
           -DPAGE=${web_page} -DDISK=${KORVATH_DISK} -DOUT=${web_disk}
           -P ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
   DEPENDS korvath_page ${web_page} ${KORVATH_DISK} ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/host-archive.cmake
   COMMENT "Assembling the page in ${web_disk} from the Linux disk")
 add_custom_target(disk_web ALL DEPENDS ${web_disk}/index.html)

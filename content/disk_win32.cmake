@@ -10,5 +10,6 @@ add_custom_command(
           -DEXE=$<TARGET_FILE:korvath_exe> -DOUT=${win_disk}
           -P ${CMAKE_SOURCE_DIR}/cmake/win32-disk.cmake
   DEPENDS korvath_exe ${CMAKE_SOURCE_DIR}/cmake/win32-disk.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/host-archive.cmake
   COMMENT "Assembling ${win_disk} from the Linux disk in ${host_disk}")
 add_custom_target(disk_win32 DEPENDS ${win_disk}/korvath.exe)
