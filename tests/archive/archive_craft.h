@@ -1,51 +1,24 @@
-// Test helpers: temporary files and hand-made archives, including damaged ones.
+// Test helpers: writing files and hand-made archives, including damaged ones.
 #pragma once
 
 #include "archive/format.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 using Bytes = std::vector<uint8_t>;
-
-// A fresh directory under the system's temporary folder, removed with the object.
-struct TempDir {
-    std::filesystem::path path;
-    explicit TempDir(const std::string &tag) {
-        static int serial = 0;
-        path = std::filesystem::temp_directory_path() /
-               ("korvath-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string file(const std::string &name) const { return (path / name).string(); }
-};
 
 inline void write_file(const std::string &path, const Bytes &bytes) {
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + path);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
-}
-
-inline Bytes read_file(const std::string &path) {
-    Bytes out;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return out;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) out.push_back(uint8_t(c));
-    std::fclose(f);
-    return out;
 }
 
 inline ArchiveEntry entry(const std::string &name, uint8_t type, uint32_t offset, uint32_t unpacked,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <sys/stat.h>
@@ -14,7 +15,7 @@
 namespace {
 
 struct Archive : testing::Test {
-    TempDir dir{"archive"};
+    TempFolder dir{"archive"};
     void SetUp() override { l_closearchive(); }
     void TearDown() override {
         l_closearchive();
@@ -23,7 +24,7 @@ struct Archive : testing::Test {
 
     // Writes a host file and opens it as the archive.
     std::string open(const Bytes &bytes, const std::string &name = "host.exe") {
-        std::string path = dir.file(name);
+        std::string path = dir.path(name);
         write_file(path, bytes);
         open_archive(path.c_str());
         return path;
@@ -56,7 +57,7 @@ TEST_F(Archive, HostsWithoutAnArchiveSendEveryNameToTheDisk) {
         {"magic changed at the end", wrong_magic},
         {"magic in another case", lower_magic},
     };
-    std::string disk = dir.file("a");
+    std::string disk = dir.path("a");
     write_file(disk, {'d', 'i', 's', 'k'});
     for (const auto &[what, bytes] : hosts) {
         open(bytes);
@@ -65,17 +66,17 @@ TEST_F(Archive, HostsWithoutAnArchiveSendEveryNameToTheDisk) {
         EXPECT_EQ(load(disk), (Bytes{'d', 'i', 's', 'k'})) << what;
     }
     // No host file at all.
-    open_archive(dir.file("missing").c_str());
+    open_archive(dir.path("missing").c_str());
     EXPECT_EQ(l_findentry("a"), -1);
 }
 
 TEST_F(Archive, ANameInTheArchiveWinsOverTheDiskOthersComeFromTheWorkingDirectory) {
-    write_file(dir.file("pic.gif"), {'d', 'i', 's', 'k'});
-    write_file(dir.file("other.gif"), {'o'});
+    write_file(dir.path("pic.gif"), {'d', 'i', 's', 'k'});
+    write_file(dir.path("other.gif"), {'o'});
     Bytes data = {'a', 'r', 'c'};
     open(craft_archive(host_bytes, data, {entry("pic.gif", 0, 0, 3, 3)}));
     std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path);
+    std::filesystem::current_path(dir.path());
     Bytes in_archive = load("pic.gif");
     Bytes on_disk = load("other.gif");
     std::filesystem::current_path(before);
@@ -285,7 +286,7 @@ TEST_F(Archive, ShortReadsAfterOpeningAreFatal) {
 TEST_F(Archive, DiskFilesAndAllocation) {
     EXPECT_EQ(panic_text([] { load("no-such-file.gif"); }),
               "l_loadfile: no-such-file.gif not found");
-    std::string empty = dir.file("empty");
+    std::string empty = dir.path("empty");
     write_file(empty, {});
     EXPECT_EQ(panic_text([&] { load(empty); }), "Unable to allocate 0 bytes");
     EXPECT_EQ(panic_text([] { l_alloc(0, 0); }), "Unable to allocate 0 bytes");
@@ -296,7 +297,7 @@ TEST_F(Archive, DiskFilesAndAllocation) {
     uint8_t *out = nullptr;
     EXPECT_EQ(l_loadfile(empty.c_str(), &out, 9), 0);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(out) % 512, 0u);
-    std::string full = dir.file("full");
+    std::string full = dir.path("full");
     write_file(full, Bytes(300, 7));
     EXPECT_EQ(l_loadfile(full.c_str(), &out, 16), 300);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(out) % 65536, 0u);
@@ -304,7 +305,7 @@ TEST_F(Archive, DiskFilesAndAllocation) {
     EXPECT_EQ(panic_text([] { l_alloc(2 << 20, 2); }), "h_alloc: internal heap is full.");
     h_done();
     // A directory is not a readable file.
-    std::string text = panic_text([&] { load(dir.path.string()); });
+    std::string text = panic_text([&] { load(dir.path()); });
     EXPECT_NE(text, "");
 }
 
@@ -315,22 +316,22 @@ std::string take_reason() {
 }
 
 TEST_F(Archive, FilesOutsideTheArchiveAreFoundBesideTheProgramThenInTheWorkingFolder) {
-    std::filesystem::create_directories(dir.path / "prog");
-    std::filesystem::create_directories(dir.path / "work");
-    std::string prog = dir.file("prog/");
+    std::filesystem::create_directories(dir.path("prog"));
+    std::filesystem::create_directories(dir.path("work"));
+    std::string prog = dir.path("prog/");
     write_file(prog + "a.gif", {'p'});
-    write_file(dir.file("work/a.gif"), {'w'});
-    write_file(dir.file("work/b.gif"), {'b'});
+    write_file(dir.path("work/a.gif"), {'w'});
+    write_file(dir.path("work/b.gif"), {'b'});
     std::filesystem::create_directories(prog + "c.gif");
     ASSERT_EQ(mkfifo((prog + "d.gif").c_str(), 0600), 0);
     std::filesystem::create_symlink(prog + "nowhere", prog + "e.gif");
     std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path / "work");
+    std::filesystem::current_path(dir.path("work"));
     l_setprogrampath((prog + "korvath").c_str());
 
     EXPECT_EQ(load("a.gif"), Bytes{'p'});
     EXPECT_EQ(load("b.gif"), Bytes{'b'});
-    EXPECT_EQ(load(dir.file("work/a.gif")), Bytes{'w'}) << "a full path is used as it is";
+    EXPECT_EQ(load(dir.path("work/a.gif")), Bytes{'w'}) << "a full path is used as it is";
     struct Case {
         const char *name, *reason;
     };

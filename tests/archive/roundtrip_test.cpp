@@ -42,7 +42,7 @@ Bytes load(const std::string &name) {
 
 TEST(RoundTrip, PackThenLoadGivesEveryByteBack) {
     l_closearchive();
-    TempDir dir("roundtrip");
+    TempFolder dir("roundtrip");
     std::vector<PackEntry> entries;
     uint32_t seed = 1;
     for (const char *kind : {"random", "text", "runs"})
@@ -50,7 +50,7 @@ TEST(RoundTrip, PackThenLoadGivesEveryByteBack) {
             entries.push_back({std::string(kind).substr(0, 4) + "." + std::to_string(size),
                                make(kind, size, seed++)});
     Bytes host = make("random", 12345, 99);
-    std::string path = dir.file("host.exe");
+    std::string path = dir.path("host.exe");
     write_file(path, host);
     pack_write(path.c_str(), pack_archive(entries));
 
@@ -80,8 +80,8 @@ TEST(RoundTrip, PackThenLoadGivesEveryByteBack) {
 
 TEST(RoundTrip, PackingAgainReplacesTheArchive) {
     l_closearchive();
-    TempDir dir("repack");
-    std::string path = dir.file("host.exe");
+    TempFolder dir("repack");
+    std::string path = dir.path("host.exe");
     Bytes host = make("text", 5000, 4);
     write_file(path, host);
     pack_write(path.c_str(), pack_archive({{"one.gif", make("text", 9000, 1)},

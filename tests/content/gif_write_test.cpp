@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "picture/picture.h"
 #include "tests/support/panic_throw.h"
+#include "tests/support/temp_folder.h"
 #include "tools/makepics/makepics.h"
 
 #include <gif_lib.h>
@@ -22,7 +23,8 @@ Palette grey_palette() {
 // Writes the picture, reads it back through l_loadgif and giflib, and compares both with it.
 void round_trip(const Picture &pic) {
     SCOPED_TRACE(pic.name);
-    std::string path = ::testing::TempDir() + "/gif_write_test.gif";
+    static TempFolder folder("gif_write");
+    std::string path = folder.path("written.gif");
     write_file(path, gif_encode(pic, grey_palette()));
 
     l_closearchive();

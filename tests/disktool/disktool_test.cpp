@@ -1,9 +1,10 @@
 // disktool pack, list and extract run as a user runs them.
 #include "tests/archive/archive_craft.h"
-#include "tests/disktool/run_process.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -25,12 +26,12 @@ Bytes sample(size_t size, int kind) {
 }
 
 struct Disktool : testing::Test {
-    TempDir dir{"disktool"};
-    std::string host = dir.file("disk.exe");
+    TempFolder dir{"disktool"};
+    std::string host = dir.path("disk.exe");
     Bytes host_bytes = sample(3000, 0);
     void SetUp() override { write_file(host, host_bytes); }
     std::string put(const std::string &name, const Bytes &bytes) {
-        std::string path = dir.file(name);
+        std::string path = dir.path(name);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         write_file(path, bytes);
         return path;
@@ -81,15 +82,15 @@ TEST_F(Disktool, PackListExtractGivesEveryFileBack) {
     EXPECT_EQ(lines[3].substr(0, 20), "Text.TXT     lzss   ");
     EXPECT_EQ(lines[3].substr(lines[3].size() - 11), "      70000");
 
-    ProcessResult all = disktool({"extract", host, dir.file("out")});
+    ProcessResult all = disktool({"extract", host, dir.path("out")});
     ASSERT_EQ(all.code, 0) << all.err;
-    for (const auto &[name, bytes] : files) EXPECT_EQ(read_file(dir.file("out/" + name)), bytes);
+    for (const auto &[name, bytes] : files) EXPECT_EQ(read_file(dir.path("out/" + name)), bytes);
 
     // Only the NAMEs asked for, found regardless of case, written under the entry's name.
-    ProcessResult some = disktool({"extract", host, dir.file("some"), "TEXT.txt"});
+    ProcessResult some = disktool({"extract", host, dir.path("some"), "TEXT.txt"});
     ASSERT_EQ(some.code, 0) << some.err;
-    EXPECT_EQ(read_file(dir.file("some/Text.TXT")), files[3].second);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("some/one.bin")));
+    EXPECT_EQ(read_file(dir.path("some/Text.TXT")), files[3].second);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("some/one.bin")));
 }
 
 TEST_F(Disktool, PackingAgainReplacesTheArchive) {
@@ -106,17 +107,17 @@ TEST_F(Disktool, ErrorsAreOneLineAndLeaveTheHostAlone) {
     std::string a = put("x/a.gif", {1});
     std::string upper = put("y/A.GIF", {2});
     std::string long_name = put("thirteen_char", {3});
-    std::string missing = dir.file("missing.gif");
-    std::string no_host = dir.file("no-host.exe");
-    std::filesystem::create_directories(dir.file("folder"));
+    std::string missing = dir.path("missing.gif");
+    std::string no_host = dir.path("no-host.exe");
+    std::filesystem::create_directories(dir.path("folder"));
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
         {{"pack", host, a, missing}, "disktool: pack: " + missing + ": no such file"},
-        {{"pack", host, dir.file("folder")},
-         "disktool: pack: " + dir.file("folder") + ": not a regular file"},
+        {{"pack", host, dir.path("folder")},
+         "disktool: pack: " + dir.path("folder") + ": not a regular file"},
         {{"pack", host, long_name},
          "disktool: pack: " + long_name +
              ": entry name 'thirteen_char' is longer than 12 characters"},
@@ -126,7 +127,7 @@ TEST_F(Disktool, ErrorsAreOneLineAndLeaveTheHostAlone) {
         {{"pack", host}, "disktool: usage: disktool pack HOST FILE..."},
         {{"list", host}, "disktool: list: " + host + ": no archive"},
         {{"list", no_host}, "disktool: list: " + no_host + ": cannot open"},
-        {{"extract", host, dir.file("out")}, "disktool: extract: " + host + ": no archive"},
+        {{"extract", host, dir.path("out")}, "disktool: extract: " + host + ": no archive"},
         {{"frobnicate"}, "disktool: unknown command 'frobnicate'"},
     };
     for (const Case &c : cases) {
@@ -191,7 +192,7 @@ TEST_F(Disktool, DamagedArchivesAreReportedNotFollowed) {
         write_file(host, c.file);
         std::vector<std::string> args = {c.command[0], host};
         for (size_t i = 1; i < c.command.size(); i++)
-            args.push_back(c.command[i] == "OUT" ? dir.file("out") : file);
+            args.push_back(c.command[i] == "OUT" ? dir.path("out") : file);
         ProcessResult r = disktool(args);
         std::string want = c.err;
         for (size_t at; (at = want.find("HOST")) != std::string::npos;) want.replace(at, 4, host);
@@ -199,7 +200,7 @@ TEST_F(Disktool, DamagedArchivesAreReportedNotFollowed) {
         EXPECT_EQ(r.err, want + "\n") << c.what;
         EXPECT_EQ(read_file(host), c.file) << c.what;
     }
-    EXPECT_FALSE(std::filesystem::exists(dir.file("evil")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("evil")));
     EXPECT_FALSE(std::filesystem::exists("/tmp/evil") &&
                  read_file("/tmp/evil") == Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
 }
@@ -209,9 +210,9 @@ TEST_F(Disktool, ExtractWritesWhatTheProgramWouldLoad) {
     Bytes data = {'f', 'i', 'r', 's', 't', 's', 'e', 'c', 'o', 'n', 'd'};
     write_file(host, craft_archive(host_bytes, data,
                                    {entry("Pic.gif", 0, 0, 5, 5), entry("pic.GIF", 0, 5, 6, 6)}));
-    ProcessResult r = disktool({"extract", host, dir.file("out")});
+    ProcessResult r = disktool({"extract", host, dir.path("out")});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.err.find("skipping entry 1 'pic.GIF'"), std::string::npos) << r.err;
-    EXPECT_EQ(read_file(dir.file("out/Pic.gif")), (Bytes{'f', 'i', 'r', 's', 't'}));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("out/pic.GIF")));
+    EXPECT_EQ(read_file(dir.path("out/Pic.gif")), (Bytes{'f', 'i', 'r', 's', 't'}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out/pic.GIF")));
 }

@@ -2,14 +2,13 @@
 #include "tests/jpeg/jpeg_support.h"
 
 #include "memory/heap.h"
+#include "tests/support/temp_folder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <stdexcept>
-
-#include <jpeglib.h>
-#include <unistd.h>
 
 Bytes test_picture(int w, int h, int channels, unsigned seed) {
     Bytes p(static_cast<size_t>(w) * h * channels);
@@ -28,61 +27,6 @@ Bytes test_picture(int w, int h, int channels, unsigned seed) {
                                                    : v);
             }
     return p;
-}
-
-Bytes encode_jpeg(const Bytes &pixels, int w, int h, int channels, int quality, int hs, int vs) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = channels;
-    c.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (channels == 3) {
-        c.comp_info[0].h_samp_factor = hs;
-        c.comp_info[0].v_samp_factor = vs;
-    }
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() +
-                                            static_cast<size_t>(c.next_scanline) * w * channels);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes file(out, out + size);
-    std::free(out);
-    return file;
-}
-
-Bytes libjpeg_decode(const Bytes &file, int channels, int *w, int *h) {
-    jpeg_decompress_struct d;
-    jpeg_error_mgr err;
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, file.data(), file.size());
-    jpeg_read_header(&d, TRUE);
-    d.dct_method = JDCT_FLOAT;
-    d.do_fancy_upsampling = FALSE;
-    d.out_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_start_decompress(&d);
-    Bytes out(static_cast<size_t>(d.output_width) * d.output_height * channels);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row =
-            out.data() + static_cast<size_t>(d.output_scanline) * d.output_width * channels;
-        jpeg_read_scanlines(&d, &row, 1);
-    }
-    if (w) *w = static_cast<int>(d.output_width);
-    if (h) *h = static_cast<int>(d.output_height);
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
-    return out;
 }
 
 Segments split_jpeg(const Bytes &f) {
@@ -120,10 +64,9 @@ Bytes join_jpeg(const Segments &s) {
 }
 
 TempFile::TempFile(const Bytes &bytes, const char *ext) {
+    static TempFolder folder("jpeg");
     static int counter;
-    path = (std::filesystem::temp_directory_path() /
-            ("korvath_jpeg_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ext))
-               .string();
+    path = folder.path(std::to_string(counter++) + ext);
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot write " + path);
     std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -1,6 +1,8 @@
-// Test support for the JPEG module: files made by libjpeg-turbo's encoder, its reference decode
-// (float IDCT, no fancy upsampling), segment surgery and temporary files.
+// Test support for the JPEG module: test pictures, libjpeg-turbo as the peer (encode_jpeg,
+// libjpeg_decode), segment surgery and temporary files.
 #pragma once
+
+#include "tests/support/libjpeg_peer.h"
 
 #include <cstdint>
 #include <string>
@@ -10,14 +12,6 @@ using Bytes = std::vector<uint8_t>;
 
 // A test picture of w x h pixels: gradients, edges and noise. 3 bytes (R, G, B) or 1 per pixel.
 Bytes test_picture(int w, int h, int channels, unsigned seed = 1);
-
-// Encodes with libjpeg-turbo. `channels` 1 (grey) or 3; `hs`, `vs` the luma sampling factors.
-Bytes encode_jpeg(const Bytes &pixels, int w, int h, int channels, int quality, int hs = 2,
-                  int vs = 2);
-
-// Decodes with libjpeg-turbo as the peer: float IDCT, no fancy upsampling; `channels` 1 asks
-// for grey (the luma of a colour file), 3 for R, G, B.
-Bytes libjpeg_decode(const Bytes &file, int channels, int *w = nullptr, int *h = nullptr);
 
 // A file cut at its segments: everything before the scan as (marker, payload) pairs, the start
 // of scan included as the last pair, then the entropy-coded data and what follows it.

@@ -1,5 +1,5 @@
 // The default failure handler: one line on standard error, exit code 0.
-#include "tests/disktool/run_process.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 

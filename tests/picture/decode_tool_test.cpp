@@ -1,29 +1,23 @@
 // disktool decode: pictures come out as PNG files with their palettes applied.
 #include "picture/picture.h"
 #include "tests/picture/picture_files.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string output; // standard output and standard error
-};
-
-ToolRun disktool(const std::string &args) {
-    std::string command = std::string(DISKTOOL_PATH) + " " + args + " 2>&1";
-    ToolRun r{-1, ""};
-    std::FILE *pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) r.output += buffer;
-    r.status = pclose(pipe);
-    return r;
+// disktool run with `args`; its standard error is merged into `out`.
+ProcessResult disktool(std::vector<std::string> args) {
+    args.insert(args.begin(), DISKTOOL_PATH);
+    ProcessOptions options;
+    options.merge_output = true;
+    return run_process(args, options);
 }
 
 // The PNG as 8-bit RGB rows.
@@ -44,13 +38,13 @@ TEST(DecodeTool, GifAndRixBecomePngWithTheirPalettes) {
     // GIF: entry i of the palette is (i, 2i, 3i).
     std::string gif = write_temp("tool.gif", gif_of_codes(3, 2, 8, {256, 1, 2, 3, 258, 200, 257}));
     std::string png = write_temp("tool_gif.png", {});
-    ASSERT_EQ(disktool("decode " + gif + " " + png).status, 0);
+    ASSERT_EQ(disktool({"decode", gif, png}).code, 0);
     int w = 0, h = 0;
     EXPECT_EQ(read_png_rgb(png, w, h),
               (Bytes{1, 2, 3, 2, 4, 6, 3, 6, 9, 1, 2, 3, 2, 4, 6, 200, 144, 88}));
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
-    EXPECT_EQ(disktool("decode --info " + gif).output,
+    EXPECT_EQ(disktool({"decode", "--info", gif}).out,
               "width 3\nheight 2\npalette 256\nresult 2 (8-bit palettized)\n");
 
     // RIX: 6-bit palette entries become 8-bit ones.
@@ -58,7 +52,7 @@ TEST(DecodeTool, GifAndRixBecomePngWithTheirPalettes) {
     palette6[3] = 63, palette6[4] = 32, palette6[5] = 1;
     std::string rix = write_temp("tool.rix", rix_file(2, 1, palette6, {1, 0}));
     png = write_temp("tool_rix.png", {});
-    ASSERT_EQ(disktool("decode " + rix + " " + png).status, 0);
+    ASSERT_EQ(disktool({"decode", rix, png}).code, 0);
     EXPECT_EQ(read_png_rgb(png, w, h), (Bytes{252, 128, 4, 0, 0, 0}));
 }
 
@@ -66,19 +60,19 @@ TEST(DecodeTool, InfoReportsTheColourTableSize) {
     Bytes palette(12, 50);
     std::string gif =
         write_temp("small.gif", gif_file(7, 5, 1, palette, 2, sub_blocks(lzw_pack(2, {4, 1, 5}))));
-    EXPECT_EQ(disktool("decode --info " + gif).output,
+    EXPECT_EQ(disktool({"decode", "--info", gif}).out,
               "width 7\nheight 5\npalette 4\nresult 2 (8-bit palettized)\n");
 }
 
 TEST(DecodeTool, BadInputGivesTheLoadersMessage) {
     std::string bad = write_temp("bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1});
-    ToolRun r = disktool("decode " + bad + " " + write_temp("bad.png", {}));
-    EXPECT_NE(r.status, 0);
-    EXPECT_EQ(r.output, "disktool: gif.getb: unexpected end of gif file\n");
-    r = disktool("decode --info " + write_temp("bad.rix", {'R', 'I', 'X'}));
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("l_loadrix: "), std::string::npos);
-    EXPECT_NE(r.output.find(" is not a RIX file"), std::string::npos);
+    ProcessResult r = disktool({"decode", bad, write_temp("bad.png", {})});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "disktool: gif.getb: unexpected end of gif file\n");
+    r = disktool({"decode", "--info", write_temp("bad.rix", {'R', 'I', 'X'})});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("l_loadrix: "), std::string::npos);
+    EXPECT_NE(r.out.find(" is not a RIX file"), std::string::npos);
 }
 
 } // namespace

@@ -2,68 +2,15 @@
 // the pixels and colour table giflib wrote, and giflib's own decoder agrees on the reference.
 #include "picture/picture.h"
 #include "tests/picture/picture_files.h"
+#include "tests/support/giflib_peer.h"
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 
 namespace {
-
-int write_to_bytes(GifFileType *gif, const GifByteType *data, int length) {
-    auto *out = static_cast<Bytes *>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-// One global colour table, one image right after it, no extension, no local table, no
-// interlace. giflib picks the minimum code size from the table: max(2, bits per entry).
-Bytes giflib_encode(int width, int height, int colours, const Bytes &palette, const Bytes &pixels) {
-    Bytes out;
-    int error = 0;
-    GifFileType *gif = EGifOpen(&out, write_to_bytes, &error);
-    EXPECT_NE(gif, nullptr);
-    ColorMapObject *map = GifMakeMapObject(colours, nullptr);
-    for (int i = 0; i < colours; i++)
-        map->Colors[i] = {palette[size_t(3 * i)], palette[size_t(3 * i + 1)],
-                          palette[size_t(3 * i + 2)]};
-    EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 8, 0, map), GIF_OK);
-    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr), GIF_OK);
-    for (int y = 0; y < height; y++)
-        EXPECT_EQ(EGifPutLine(gif, const_cast<GifPixelType *>(&pixels[size_t(y * width)]), width),
-                  GIF_OK);
-    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
-    GifFreeMapObject(map);
-    return out;
-}
-
-struct MemoryInput {
-    const Bytes *bytes;
-    size_t pos;
-};
-
-int read_from_bytes(GifFileType *gif, GifByteType *data, int length) {
-    auto *in = static_cast<MemoryInput *>(gif->UserData);
-    size_t n = std::min(size_t(length), in->bytes->size() - in->pos);
-    std::memcpy(data, in->bytes->data() + in->pos, n);
-    in->pos += n;
-    return int(n);
-}
-
-Bytes giflib_decode(const Bytes &file) {
-    MemoryInput in{&file, 0};
-    int error = 0;
-    GifFileType *gif = DGifOpen(&in, read_from_bytes, &error);
-    EXPECT_NE(gif, nullptr);
-    EXPECT_EQ(DGifSlurp(gif), GIF_OK);
-    const SavedImage &image = gif->SavedImages[0];
-    Bytes pixels(image.RasterBits,
-                 image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
-    DGifCloseFile(gif, &error);
-    return pixels;
-}
 
 // Noise, runs of one colour and a smooth pattern, all within `colours`.
 Bytes make_pixels(int width, int height, int colours, int pattern, std::mt19937 &random) {
@@ -95,6 +42,7 @@ TEST(Giflib, PicturesWrittenByGiflibDecodeIdentically) {
                 int w = size[0], h = size[1];
                 Bytes pixels = make_pixels(w, h, colours, pattern, random);
                 Bytes file = giflib_encode(w, h, colours, palette, pixels);
+                ASSERT_FALSE(file.empty());
                 ASSERT_EQ(file[10] & 7, bits - 1);
                 ASSERT_EQ(file[13 + 3 * colours + 10], std::max(2, bits)); // minimum code size
                 ASSERT_EQ(giflib_decode(file), pixels);
@@ -161,6 +109,7 @@ TEST(Giflib, FullStringTableAndClearCodes) {
     for (auto &b : palette) b = uint8_t(random());
     Bytes pixels = make_pixels(w, h, 256, 0, random);
     Bytes file = giflib_encode(w, h, 256, palette, pixels);
+    ASSERT_FALSE(file.empty());
     ASSERT_GT(count_clear_codes(file, 256), 10);
 
     std::string path = write_temp("full.gif", file);

@@ -1,9 +1,10 @@
 // Builders for test pictures.
 #include "tests/picture/picture_files.h"
 
-#include <filesystem>
+#include "tests/support/temp_folder.h"
+
+#include <algorithm>
 #include <fstream>
-#include <unistd.h>
 
 void CodePacker::put(int code, int width) {
     bits |= static_cast<uint32_t>(code) << count;
@@ -104,11 +105,9 @@ Bytes rix_file(int width, int height, const Bytes &palette6, const Bytes &pixels
 }
 
 std::string write_temp(const std::string &name, const Bytes &bytes) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("korvath_picture_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    fs::path path = dir / name;
+    static TempFolder folder("picture");
+    std::string path = folder.path(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    return path.string();
+    return path;
 }

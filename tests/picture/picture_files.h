@@ -38,6 +38,6 @@ Bytes rix_file(int width, int height, const Bytes &palette6, const Bytes &pixels
 // Size of the internal heap the tests run with (filled with 0xAA at start).
 constexpr int32_t TEST_HEAP_BYTES = 48 << 20;
 
-// Writes `bytes` to a file named `name` in this test process's own temporary folder and returns
-// its path.
+// Writes `bytes` to a file named `name` in this test process's own temporary folder (removed
+// when the process ends) and returns its path.
 std::string write_temp(const std::string &name, const Bytes &bytes);

@@ -3,6 +3,7 @@
 #include "sound/sound.h"
 #include "tests/sound/modules.h"
 #include "tests/sound/support.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,26 +11,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
 // A folder for the tests' files, removed when the tests end.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char name[] = "/tmp/korvath_mo3_XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~TempDir() {
-        if (!path.empty()) std::filesystem::remove_all(path);
-    }
-};
 std::string temp_dir() {
-    static TempDir dir;
-    return dir.path;
+    static TempFolder dir("mo3");
+    return dir.path();
 }
 
 struct Source {
@@ -63,7 +52,7 @@ std::vector<uint8_t> convert(const Source &source) {
     std::string in = temp_dir() + "/" + source.name, out = in + ".mo3";
     EXPECT_TRUE(write_file(in, source.data));
     int status;
-    std::string text = disktool("mo3 " + in + " " + out, &status);
+    std::string text = disktool({"mo3", in, out}, &status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_EQ(text, "");
     return read_file(out);
@@ -129,15 +118,14 @@ TEST(Mo3, BadInputIsOneLineAndAFailure) {
         std::string in = temp_dir() + "/bad.in";
         ASSERT_TRUE(write_file(in, c.data));
         int status;
-        EXPECT_EQ(disktool("mo3 " + in + " " + temp_dir() + "/bad.mo3", &status), c.message)
-            << c.what;
+        EXPECT_EQ(disktool({"mo3", in, temp_dir() + "/bad.mo3"}, &status), c.message) << c.what;
         EXPECT_EQ(status, 1);
     }
     int status;
-    EXPECT_EQ(disktool("mo3 /nonexistent/a.mod " + temp_dir() + "/x.mo3", &status),
+    EXPECT_EQ(disktool({"mo3", "/nonexistent/a.mod", temp_dir() + "/x.mo3"}, &status),
               "disktool: mo3: cannot read /nonexistent/a.mod\n");
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(disktool("mo3 onlyone", &status), "disktool: usage: disktool mo3 IN OUT\n");
+    EXPECT_EQ(disktool({"mo3", "onlyone"}, &status), "disktool: usage: disktool mo3 IN OUT\n");
     EXPECT_EQ(status, 1);
 }
 
@@ -165,7 +153,7 @@ TEST(ModInfo, ReportsWhatLibopenmptReports) {
         std::string path = temp_dir() + "/" + source.name;
         ASSERT_TRUE(write_file(path, source.data));
         int status;
-        ModInfo info = parse_modinfo(disktool("modinfo " + path, &status));
+        ModInfo info = parse_modinfo(disktool({"modinfo", path}, &status));
         EXPECT_EQ(status, 0);
         openmpt::module mod(source.data);
         EXPECT_EQ(info.orders, mod.get_num_orders()) << source.name;
@@ -176,7 +164,7 @@ TEST(ModInfo, ReportsWhatLibopenmptReports) {
                   std::string(source.name).find(".xm") != std::string::npos ? "xm " : "mod");
     }
     int status;
-    EXPECT_EQ(disktool("modinfo /nonexistent.mod", &status),
+    EXPECT_EQ(disktool({"modinfo", "/nonexistent.mod"}, &status),
               "disktool: modinfo: cannot load /nonexistent.mod as a module\n");
     EXPECT_EQ(status, 1);
 }

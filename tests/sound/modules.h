@@ -1,6 +1,8 @@
 // Small modules written by the tests: three orders of a few rows each, fast, in MOD and XM.
 #pragma once
 
+#include "tests/support/files.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,4 +22,3 @@ std::vector<uint8_t> make_xm(const TestSong &song);
 
 // Writes `data` to `path` (relative to the working directory); false on failure.
 bool write_file(const std::string &path, const std::vector<uint8_t> &data);
-std::vector<uint8_t> read_file(const std::string &path);

@@ -7,6 +7,7 @@
 #include "tests/sound/modules.h"
 #include "tests/sound/support.h"
 #include "tests/support/panic_throw.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,12 +27,12 @@ constexpr TestSong SLOW_SONG = {16, 6, 125, false};
 
 class Music : public testing::Test {
   protected:
+    static inline std::unique_ptr<TempFolder> folder;
     static inline std::string dir;
     static void SetUpTestSuite() {
-        char name[] = "/tmp/korvath_sound_XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        ASSERT_EQ(chdir(name), 0);
+        folder = std::make_unique<TempFolder>("sound");
+        dir = folder->path();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
         ASSERT_TRUE(write_file("fast.mod", make_mod(FAST_SONG)));
         ASSERT_TRUE(write_file("fast.xm", make_xm(FAST_SONG)));
         ASSERT_TRUE(write_file("jump.mod", make_mod({4, 1, 255, true})));
@@ -38,7 +40,7 @@ class Music : public testing::Test {
         ASSERT_TRUE(write_file("slow.mod", make_mod(SLOW_SONG)));
     }
     static void TearDownTestSuite() {
-        if (chdir("/") == 0) std::filesystem::remove_all(dir);
+        if (chdir("/") == 0) folder.reset();
     }
     void SetUp() override {
         player.music = 0;

@@ -3,6 +3,7 @@
 // packages is installed.
 #include "tests/sound/modules.h"
 #include "tests/sound/support.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(RealModules, ModinfoAgreesWithLibopenmpt) {
     ASSERT_FALSE(modules.empty()) << "no Debian module packages installed (bash scripts/setup.sh)";
     for (const fs::path &path : modules) {
         int status;
-        std::string text = disktool("modinfo " + path.string(), &status);
+        std::string text = disktool({"modinfo", path.string()}, &status);
         ASSERT_EQ(status, 0) << text;
         std::vector<uint8_t> data = read_file(path);
         openmpt::module mod(data);
@@ -69,13 +70,12 @@ TEST(RealModules, ModinfoAgreesWithLibopenmpt) {
 TEST(RealModules, Mo3ConversionsPlayAlike) {
     std::vector<fs::path> modules = real_modules();
     ASSERT_FALSE(modules.empty()) << "no Debian module packages installed (bash scripts/setup.sh)";
-    char dir[] = "/tmp/korvath_real_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    TempFolder dir("real");
     int identical = 0;
     for (const fs::path &path : modules) {
-        std::string out = std::string(dir) + "/" + path.stem().string() + ".mo3";
+        std::string out = dir.path(path.stem().string() + ".mo3");
         int status;
-        std::string text = disktool("mo3 " + path.string() + " " + out, &status);
+        std::string text = disktool({"mo3", path.string(), out}, &status);
         ASSERT_EQ(status, 0) << path << ": " << text;
         std::vector<uint8_t> source = read_file(path), mo3 = read_file(out);
         openmpt::module a(source), b(mo3);
@@ -93,7 +93,6 @@ TEST(RealModules, Mo3ConversionsPlayAlike) {
         }
         identical += pa == pb;
     }
-    fs::remove_all(dir);
     std::printf("MO3 conversions identical to their source for the first 20 s: %d of %zu\n",
                 identical, modules.size());
     EXPECT_GE(identical * 3, static_cast<int>(modules.size()) * 2);

@@ -3,12 +3,11 @@
 
 #include "player/player.h"
 #include "system/system.h"
+#include "tests/support/process.h"
 
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <chrono>
-#include <cstdio>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <thread>
 
@@ -51,16 +50,14 @@ std::vector<int16_t> trim_silence(const std::vector<int16_t> &pcm) {
     return std::vector<int16_t>(pcm.begin() + first, pcm.begin() + last);
 }
 
-std::string disktool(const std::string &args, int *status) {
-    std::string command = std::string(DISKTOOL) + " " + args + " 2>&1";
-    std::FILE *p = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t got;
-    while (p && (got = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
-    int code = p ? pclose(p) : -1;
-    *status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
-    return out;
+std::string disktool(const std::vector<std::string> &args, int *status) {
+    std::vector<std::string> command = {DISKTOOL};
+    command.insert(command.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.merge_output = true;
+    ProcessResult r = run_process(command, options);
+    *status = r.code;
+    return r.out + (r.started ? "" : r.err);
 }
 
 void sleep_ms(int ms) {

@@ -25,9 +25,9 @@ std::vector<int16_t> trim_silence(const std::vector<int16_t> &pcm);
 
 void sleep_ms(int ms);
 
-// Runs disktool with `args` and returns what it wrote (standard output and error); `status`
-// gets its exit code.
-std::string disktool(const std::string &args, int *status);
+// Runs disktool with `args` and returns what it wrote (standard output and error, in the order
+// written); `status` gets its exit code, -1 when it did not exit.
+std::string disktool(const std::vector<std::string> &args, int *status);
 
 template <typename Fn> bool wait_for(Fn &&done, double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 1000); i++) {

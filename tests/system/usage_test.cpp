@@ -1,6 +1,6 @@
 // s_usage: -help and -version on whole words; the program answers them without a display.
 #include "system/system.h"
-#include "tests/disktool/run_process.h"
+#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
