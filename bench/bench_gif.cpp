@@ -1,10 +1,13 @@
 // l_loadgif against giflib's DGifSlurp on the same pictures, written by giflib's encoder.
 //
 // giflib reads the file from memory through its input callback. l_loadgif reads a named file,
-// so each picture is written once to a temporary file that stays in the page cache; its time
-// includes l_loadfile (open, read, close) besides the decoding. Both allocate their picture.
+// so each picture is written once to a file in a temporary folder, where it stays in the page
+// cache; its time includes l_loadfile (open, read, close) besides the decoding. Both allocate
+// their picture.
 // The ratio printed at the end is giflib's time divided by ours: above 1.0 we are faster.
 #include "picture/picture.h"
+#include "tests/support/giflib_peer.h"
+#include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -13,11 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -30,12 +31,6 @@ struct Picture {
     std::string path;
 };
 
-int write_to_bytes(GifFileType *gif, const GifByteType *data, int length) {
-    auto *out = static_cast<Bytes *>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
 // A smooth 256-colour pattern with some noise, like a dithered photograph or a drawn picture.
 Picture make_picture(int width, int height) {
     std::mt19937 random(unsigned(width * height));
@@ -47,21 +42,15 @@ Picture make_picture(int width, int height) {
             int noise = random() % 4 == 0 ? int(random() % 5) - 2 : 0;
             pixels[size_t(y * width + x)] = uint8_t(std::clamp(int(v) + noise, 0, 255));
         }
-    Picture p{width, height, {}, {}};
-    int error = 0;
-    GifFileType *gif = EGifOpen(&p.file, write_to_bytes, &error);
-    ColorMapObject *map = GifMakeMapObject(256, nullptr);
-    for (int i = 0; i < 256; i++) map->Colors[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)};
-    EGifPutScreenDesc(gif, width, height, 8, 0, map);
-    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
-    for (int y = 0; y < height; y++) EGifPutLine(gif, &pixels[size_t(y * width)], width);
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-
-    p.path = (std::filesystem::temp_directory_path() /
-              ("korvath_bench_gif_" + std::to_string(getpid()) + "_" + std::to_string(width) + "x" +
-               std::to_string(height) + ".gif"))
-                 .string();
+    Bytes palette(3 * 256);
+    for (int i = 0; i < 256; i++) {
+        palette[size_t(3 * i)] = uint8_t(i);
+        palette[size_t(3 * i + 1)] = uint8_t(255 - i);
+        palette[size_t(3 * i + 2)] = uint8_t(i * 3);
+    }
+    static TempFolder folder("bench_gif");
+    Picture p{width, height, giflib_encode(width, height, 256, palette, pixels),
+              folder.path(std::to_string(width) + "x" + std::to_string(height) + ".gif")};
     std::FILE *f = std::fopen(p.path.c_str(), "wb");
     std::fwrite(p.file.data(), 1, p.file.size(), f);
     std::fclose(f);
@@ -72,19 +61,6 @@ std::vector<Picture> &pictures() {
     static std::vector<Picture> all = {make_picture(350, 250), make_picture(160, 230),
                                        make_picture(1024, 768)};
     return all;
-}
-
-struct MemoryInput {
-    const Bytes *bytes;
-    size_t pos;
-};
-
-int read_from_bytes(GifFileType *gif, GifByteType *data, int length) {
-    auto *in = static_cast<MemoryInput *>(gif->UserData);
-    size_t n = std::min(size_t(length), in->bytes->size() - in->pos);
-    std::memcpy(data, in->bytes->data() + in->pos, n);
-    in->pos += n;
-    return int(n);
 }
 
 void set_rate(benchmark::State &state, const Picture &p) {
@@ -106,9 +82,9 @@ void BM_korvath(benchmark::State &state) {
 void BM_giflib(benchmark::State &state) {
     const Picture &p = pictures()[size_t(state.range(0))];
     for (auto _ : state) {
-        MemoryInput in{&p.file, 0};
+        GifMemoryInput in{&p.file, 0};
         int error = 0;
-        GifFileType *gif = DGifOpen(&in, read_from_bytes, &error);
+        GifFileType *gif = DGifOpen(&in, giflib_read_memory, &error);
         if (!gif || DGifSlurp(gif) != GIF_OK) state.SkipWithError("giflib failed");
         benchmark::DoNotOptimize(gif->SavedImages[0].RasterBits);
         DGifCloseFile(gif, &error);
@@ -143,7 +119,6 @@ int main(int argc, char **argv) {
         if (ours != reporter.times.end() && theirs != reporter.times.end())
             std::printf("%4d x %-4d  ratio giflib / l_loadgif = %.2f\n", p.width, p.height,
                         theirs->second / ours->second);
-        std::remove(p.path.c_str());
     }
     benchmark::Shutdown();
 }

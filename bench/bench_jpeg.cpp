@@ -5,6 +5,9 @@
 #include "memory/heap.h"
 #include "picture/jpeg/jpeg.h"
 #include "picture/picture.h"
+#include "tests/support/libjpeg_peer.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -18,11 +21,6 @@
 #include <vector>
 
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -48,30 +46,7 @@ Bytes make_picture(int w, int h, int channels) {
 }
 
 Bytes encode(int w, int h, int channels) {
-    Bytes pixels = make_picture(w, h, channels);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = static_cast<JDIMENSION>(w);
-    c.image_height = static_cast<JDIMENSION>(h);
-    c.input_components = channels;
-    c.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE); // 2x2 sampling is libjpeg's default for colour
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = pixels.data() + static_cast<size_t>(c.next_scanline) * w * channels;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes file(out, out + size);
-    std::free(out);
-    return file;
+    return encode_jpeg(make_picture(w, h, channels), w, h, channels, 85); // 2x2 for colour
 }
 
 struct Picture {
@@ -86,24 +61,19 @@ Picture pictures[4] = {{350, 250, 3, {}, {}, {}},
                        {350, 250, 1, {}, {}, {}},
                        {1024, 768, 1, {}, {}, {}}};
 
-void prepare() {
+void prepare(const TempFolder &folder) {
     // The internal heap is made afresh for every load; keep its block in the brk arena so that
     // each iteration reuses warm memory, as libjpeg-turbo reuses its output buffer.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     for (Picture &p : pictures) {
         p.file = encode(p.w, p.h, p.channels);
-        p.path = "/tmp/korvath_bench_jpeg_" + std::to_string(getpid()) + "_" + std::to_string(p.w) +
-                 "_" + std::to_string(p.channels) + ".jpg";
+        p.path = folder.path(std::to_string(p.w) + "_" + std::to_string(p.channels) + ".jpg");
         std::FILE *f = std::fopen(p.path.c_str(), "wb");
         std::fwrite(p.file.data(), 1, p.file.size(), f);
         std::fclose(f);
         p.out.resize(static_cast<size_t>(p.w) * p.h * p.channels); // room for 24-bit RGB
     }
-}
-
-void cleanup() {
-    for (Picture &p : pictures) std::remove(p.path.c_str());
 }
 
 void set_rate(benchmark::State &state, const Picture &p) {
@@ -197,8 +167,9 @@ struct RatioReporter : benchmark::ConsoleReporter {
 
 int main(int argc, char **argv) {
     bool simd = std::getenv("JSIMD_FORCENONE") == nullptr;
-    std::vector<char *> args(argv, argv + argc + 1); // Initialize takes its flags out of argv
-    prepare();
+    std::vector<std::string> args(argv, argv + argc); // Initialize takes its flags out of argv
+    TempFolder folder("bench_jpeg");
+    prepare(folder);
     for (int i = 0; i < 4; i++) {
         benchmark::RegisterBenchmark("l_loadjpeg", BM_ours)->Arg(i)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("jpeg::decode (memory)", BM_ours_memory)
@@ -236,19 +207,20 @@ int main(int argc, char **argv) {
         std::printf("\n");
     }
     std::fflush(stdout);
-    cleanup();
 
     // The run without SIMD: this program again, with the variable set from the start.
     if (simd) {
         setenv("JSIMD_FORCENONE", "1", 1);
-        pid_t pid;
-        if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, args.data(), environ) != 0) {
-            std::perror("bench_jpeg: cannot start the run without SIMD");
+        args[0] = "/proc/self/exe";
+        ProcessOptions options;
+        options.pass_output = true;
+        ProcessResult run = run_process(args, options);
+        if (run.code < 0) {
+            std::fprintf(stderr, "bench_jpeg: the run without SIMD: %s\n",
+                         process_ending(run).c_str());
             return 1;
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        return run.code;
     }
     return 0;
 }

@@ -4,13 +4,13 @@
 #include "player/player.h"
 #include "sound/sound.h"
 #include "system/system.h"
+#include "tests/support/files.h"
 
 #include <benchmark/benchmark.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <ctime>
@@ -30,18 +30,6 @@ const char *const MODULES[] = {"/usr/share/games/tecnoballz/musics/tecnoballz.mo
                                "/usr/share/games/heroes/mod/heroes01.xm"};
 constexpr int32_t SECONDS = 10; // of music per iteration
 
-std::vector<uint8_t> read_module(const char *path) {
-    std::vector<uint8_t> data;
-    if (std::FILE *f = std::fopen(path, "rb")) {
-        uint8_t buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-            data.insert(data.end(), buffer, buffer + got);
-        std::fclose(f);
-    }
-    return data;
-}
-
 double thread_cpu_seconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -53,7 +41,7 @@ double thread_cpu_seconds() {
 // interleaved in every iteration so that the machine's load falls on both alike. Each block is
 // SECONDS of music; the counters are seconds of music per CPU second of this thread.
 void BM_Render(benchmark::State &state) {
-    std::vector<uint8_t> data = read_module(MODULES[state.range(0)]);
+    std::vector<uint8_t> data = read_file(MODULES[state.range(0)]);
     const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
     openmpt_module *mod = openmpt_module_create_from_memory2(
         data.data(), data.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ctls);
