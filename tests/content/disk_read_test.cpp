@@ -1,26 +1,26 @@
-// makepics reads the disk's description: the shipped one in full, and each kind of mistake ends
-// the tool with a message naming it.
-#include "tools/makepics/makepics.h"
+// The disk's description as its one reader takes it: the shipped disk in full, the forms a disk
+// maker may write (comments, indentation, tabs, CRLF, '#' and quotes in the title, UTF-8), and a
+// table of mistakes, each refused with a message naming its line.
+#include "tools/disktext/disk_text.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::string shipped() {
-    std::ifstream in(KORVATH_DISK_TXT);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string write_disk(const std::string &text) {
-    std::string path = ::testing::TempDir() + "/disk_read_test.txt";
-    std::ofstream(path) << text;
-    return path;
+// A small valid disk, one statement per line: title (line 1), 13 songs (2-14), 2 hidden tracks
+// (15-16), 15 credits (17-31), a greetings line (32).
+std::string small_disk() {
+    std::string t = "title   Test Disk\n";
+    for (int k = 0; k < 13; k++)
+        t += "song    m" + std::to_string(k) + ".mod  s" + std::to_string(k) + ".gif  /src/m" +
+             std::to_string(k) + ".mod\n";
+    t += "hidden  h1.mo3 p1.gif /src/h1.mod\nhidden  h2.mo3 p2.gif /src/h2.mod\n";
+    for (int k = 0; k < 13; k++)
+        t += "credit  s" + std::to_string(k) + ".gif | Song | Composer | MOD | GPL | pkg\n";
+    t += "credit  p1.gif | H1 | C | MO3 | GPL | pkg\ncredit  p2.gif | H2 | C | MO3 | GPL | pkg\n";
+    return t + "greets  0 | = Page\n";
 }
 
 std::string replace(std::string text, const std::string &from, const std::string &to) {
@@ -30,38 +30,134 @@ std::string replace(std::string text, const std::string &from, const std::string
     return text;
 }
 
+std::string every(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 TEST(DiskRead, TheShippedDiskHasEveryCredit) {
-    DiskText disk = disk_read(KORVATH_DISK_TXT);
+    DiskText disk;
+    std::string error;
+    ASSERT_TRUE(disk_read(KORVATH_DISK_TXT, disk, error)) << error;
     EXPECT_EQ(disk.title, "Tlorin Lights");
     ASSERT_EQ(disk.songs.size(), 13u);
     ASSERT_EQ(disk.hidden.size(), 2u);
+    EXPECT_EQ(disk.songs[0].module, "heroes01.xm");
+    EXPECT_EQ(disk.songs[1].package, "tecnoballz-data");
     for (const auto *rows : {&disk.songs, &disk.hidden})
-        for (const Credit &c : *rows) {
-            EXPECT_FALSE(c.title.empty()) << c.picture;
-            EXPECT_FALSE(c.composer.empty()) << c.picture;
-            EXPECT_FALSE(c.licence.empty()) << c.picture;
+        for (const DiskTrack &t : *rows) {
+            EXPECT_FALSE(t.title.empty()) << t.picture;
+            EXPECT_FALSE(t.composer.empty()) << t.picture;
+            EXPECT_FALSE(t.licence.empty()) << t.picture;
         }
     for (const auto &page : disk.greets) EXPECT_FALSE(page.empty());
+    std::vector<std::string> pictures = disk_pictures(disk);
+    ASSERT_EQ(pictures.size(), 8u + 15u);
+    EXPECT_EQ(pictures[8], "song00.gif");
+    EXPECT_EQ(pictures.back(), "hidden2.gif");
 }
 
-TEST(DiskRead, MistakesEndTheToolWithTheirMessage) {
-    const std::string text = shipped();
+TEST(DiskRead, WhatADiskMakerMayWrite) {
+    const std::string base = small_disk();
     const struct {
-        std::string disk, message;
+        const char *what;
+        std::string text, title, first_module;
     } cases[] = {
-        {replace(text, "title   Tlorin Lights\n", ""), "a disk has a title, 13 songs"},
-        {replace(text, "song    menu.xm", "#"), "a disk has a title, 13 songs"},
-        {replace(text, "hidden  hidden2.mo3", "#"), "a disk has a title, 13 songs"},
-        {replace(text, "song    tron.mod     song07.gif", "song    tron.mod"), "MODULE PICTURE"},
-        {replace(text, "| Corridor 1 ", ""), "a credit has 6 fields"},
-        {replace(text, "credit  song05.gif", "credit  other.gif"), "no credit line for song05.gif"},
-        {replace(text, "greets  4 |", "greets  5 |"), "greets PAGE(0-4) | TEXT"},
-        {replace(text, "title   Tlorin", "name    Tlorin"), "cannot read the line"},
+        {"as written", base, "Test Disk", "m0.mod"},
+        {"'#' and quotes in the title",
+         replace(base, "title   Test Disk", "title Disk #2 \"Tlorin's\" \\ Lights  "),
+         "Disk #2 \"Tlorin's\" \\ Lights", "m0.mod"},
+        {"a UTF-8 title", replace(base, "Test Disk", "Tl\xC3\xB6rin \xE2\x99\xAA Lights"),
+         "Tl\xC3\xB6rin \xE2\x99\xAA Lights", "m0.mod"},
+        {"indented rows and tabs",
+         replace(base, "song    m0.mod  s0.gif  /src/m0.mod",
+                 "\t  song\tm0.mod \t s0.gif\t/src/m0.mod\t"),
+         "Test Disk", "m0.mod"},
+        {"a tab inside the title", replace(base, "Test Disk", "Test\tDisk"), "Test\tDisk",
+         "m0.mod"},
+        {"CRLF line ends", every(base, "\n", "\r\n"), "Test Disk", "m0.mod"},
+        {"no newline at the end", base.substr(0, base.size() - 1), "Test Disk", "m0.mod"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + base, "Test Disk", "m0.mod"},
+        {"comments, indented comments and blank lines",
+         "# a disk\n\n   # indented\n\t\n" + base + "#\n", "Test Disk", "m0.mod"},
+        {"'|' inside a greetings line", replace(base, "= Page", "a | b"), "Test Disk", "m0.mod"},
     };
     for (const auto &c : cases) {
-        std::string path = write_disk(c.disk);
-        EXPECT_EXIT(disk_read(path), ::testing::ExitedWithCode(1), c.message) << c.message;
+        DiskText disk;
+        std::string error;
+        ASSERT_TRUE(disk_parse(c.text, "disk.txt", disk, error)) << c.what << ": " << error;
+        EXPECT_EQ(disk.title, c.title) << c.what;
+        ASSERT_EQ(disk.songs.size(), 13u) << c.what;
+        EXPECT_EQ(disk.songs[0].module, c.first_module) << c.what;
+        EXPECT_EQ(disk.songs[0].picture, "s0.gif") << c.what;
+        EXPECT_EQ(disk.songs[0].source, "/src/m0.mod") << c.what;
+        EXPECT_EQ(disk.hidden[1].composer, "C") << c.what;
+        EXPECT_EQ(disk.greets[0].size(), 1u) << c.what;
     }
+}
+
+TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
+    const std::string base = small_disk();
+    const std::string long_title(256, 'x');
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {replace(base, "title   Test Disk\n", ""), "disk.txt: no title line"},
+        {replace(base, "title   Test Disk", "title"), "disk.txt:1: the title is empty"},
+        {replace(base, "Test Disk", long_title), "disk.txt:1: the title is longer than 255"},
+        {base + "title Again\n", "disk.txt:33: a second title (the first is on line 1)"},
+        {replace(base, "song    m12.mod", "# song"),
+         "disk.txt: a disk has 13 song rows and 2 hidden rows; this one has 12 and 2"},
+        {replace(base, "hidden  h2.mo3", "#"),
+         "disk.txt: a disk has 13 song rows and 2 hidden rows; this one has 13 and 1"},
+        {replace(base, "greets", "song x.mod s0.gif /src/x.mod\ngreets"),
+         "disk.txt:32: one song row too many: a disk has 13"},
+        {replace(base, "greets", "hidden x.mo3 p1.gif /src/x.mod\ngreets"),
+         "disk.txt:32: one hidden row too many: a disk has 2"},
+        {replace(base, "s4.gif  /src/m4.mod", "s4.gif"), "disk.txt:6: a song row is: song MODULE "
+                                                         "PICTURE SOURCE (found 2 fields)"},
+        {replace(base, "/src/m4.mod", "/src/m4.mod # the fourth"), "disk.txt:6: a song row is"},
+        {replace(base, "m4.mod  s4.gif", "verylongname.mod  s4.gif"),
+         "disk.txt:6: 'verylongname.mod' is not a file name"},
+        {replace(base, "m4.mod  s4.gif", "../m4.mod  s4.gif"), "disk.txt:6: '../m4.mod' is not"},
+        {replace(base, "m4.mod  s4.gif", "m4.mod  \"s4\".gif"), "disk.txt:6: '\"s4\".gif' is not"},
+        {replace(base, "| Composer | MOD | GPL | pkg\ncredit  s5.gif",
+                 "| Composer | MOD | GPL\n"
+                 "credit  s5.gif"),
+         "disk.txt:21: a credit is: credit PICTURE | TITLE"},
+        {replace(base, "credit  s7.gif", "credit  other.gif"),
+         "disk.txt:9: no credit line for s7.gif"},
+        {base + "credit  other.gif | a | b | c | d | e\n",
+         "disk.txt:33: a credit for other.gif, which no song or hidden row shows"},
+        {base + "credit  s3.gif | a | b | c | d | e\n",
+         "disk.txt:33: a second credit for s3.gif (the first is on line 20)"},
+        {replace(base, "greets  0 |", "greets  5 |"), "disk.txt:32: a greetings line is"},
+        {replace(base, "greets  0 |", "greets  0"), "disk.txt:32: a greetings line is"},
+        {replace(base, "title   Test", "name    Test"),
+         "disk.txt:1: 'name' is none of title, song, hidden, credit, greets"},
+        {replace(base, "Test Disk", "Test \xC3 Disk"), "disk.txt:1: the line holds bytes that are "
+                                                       "not UTF-8"},
+        {replace(base, "Test Disk", "Test \xC0\xAF Disk"), "not UTF-8"},
+        {replace(base, "Test Disk", "Test \xED\xA0\x80 Disk"), "not UTF-8"},
+        {replace(base, "Composer | MOD", "Comp\x01oser | MOD"), "disk.txt:17: the line holds a "
+                                                                "control character"},
+        {replace(base, "Test Disk", "Test\rDisk"), "disk.txt:1: the line holds a control"},
+    };
+    for (const auto &c : cases) {
+        DiskText disk;
+        std::string error;
+        EXPECT_FALSE(disk_parse(c.text, "disk.txt", disk, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos)
+            << "wanted: " << c.message << "\n   got: " << error;
+    }
+}
+
+TEST(DiskRead, AFileThatCannotBeReadIsAnError) {
+    DiskText disk;
+    std::string error;
+    EXPECT_FALSE(disk_read("/nonexistent/disk.txt", disk, error));
+    EXPECT_EQ(error, "cannot read /nonexistent/disk.txt: No such file or directory");
 }
 
 } // namespace

@@ -15,7 +15,9 @@ int main(int argc, char **argv) {
     if (argc != 4 && !(argc == 8 && !std::strcmp(argv[4], "--preview"))) {
         fail("usage: makepics DISK.TXT FONT_DIR OUT_DIR [--preview FILE.ppm ROW ANGLE]");
     }
-    DiskText disk = disk_read(argv[1]);
+    DiskText disk;
+    std::string error;
+    if (!disk_read(argv[1], disk, error)) fail(error);
     text_init(argv[2]);
     std::error_code ec;
     std::filesystem::create_directories(argv[3], ec);

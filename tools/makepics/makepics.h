@@ -5,24 +5,11 @@
 #include <string>
 #include <vector>
 
-// ---- The disk's description (disk.txt) as far as the pictures need it.
+#include "tools/disktext/disk_text.h"
 
-struct Credit {
-    std::string picture; // file name of the song's or hidden track's picture
-    std::string module;  // 8.3 name of its module
-    std::string title, composer, format, licence, source;
-};
+// ---- The disk's description (tools/disktext) and the one failure path.
 
-struct DiskText {
-    std::string title;
-    std::vector<Credit> songs;  // 13, in programme order
-    std::vector<Credit> hidden; // 2
-    std::vector<std::string> greets[5];
-};
-
-// Reads PATH; ends the program with a message naming the line on any error.
-DiskText disk_read(const std::string &path);
-
+// Prints "makepics: TEXT" and ends the program with exit code 1.
 [[noreturn]] void fail(const std::string &text);
 
 // ---- Drawing: a canvas of RGB floats (0..1), shapes antialiased by supersampling.

@@ -111,13 +111,13 @@ int fitted(Canvas &c, Face face, int size, int smallest, int x, int baseline, in
     return baseline;
 }
 
-void credit_text(Canvas &c, const Credit &cr, Rgb colour, const std::string &footer) {
+void credit_text(Canvas &c, const DiskTrack &cr, Rgb colour, const std::string &footer) {
     int y = fitted(c, FACE_BOLD, 15, 12, 8, 134, 144, cr.title, INK);
     y = fitted(c, FACE_CONDENSED, 12, 10, 8, y + 16, 144, "by " + cr.composer, colour);
     fill_rect(c, 8, y + 6, 152, y + 7, RULE);
     y += 19;
     const char *labels[3] = {"format", "licence", "from"};
-    const std::string *values[3] = {&cr.format, &cr.licence, &cr.source};
+    const std::string *values[3] = {&cr.format, &cr.licence, &cr.package};
     for (int i = 0; i < 3; i++) {
         text_draw(c, FACE_CONDENSED, 10, 8, y, labels[i], DIM);
         y = fitted(c, FACE_CONDENSED, 10, 9, 46, y, 106, *values[i], INK) + 12;

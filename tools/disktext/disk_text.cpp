@@ -1,0 +1,199 @@
+// Reads the disk's description line by line; every mistake names its line.
+#include "tools/disktext/disk_text.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+const char blanks[] = " \t";
+
+std::string trim(const std::string &s, const char *set = blanks) {
+    size_t b = s.find_first_not_of(set), e = s.find_last_not_of(set);
+    return b == std::string::npos ? "" : s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> words(const std::string &s) {
+    std::vector<std::string> out;
+    for (size_t at = s.find_first_not_of(blanks); at != std::string::npos;) {
+        size_t end = s.find_first_of(blanks, at);
+        out.push_back(s.substr(at, end == std::string::npos ? end : end - at));
+        at = end == std::string::npos ? end : s.find_first_not_of(blanks, end);
+    }
+    return out;
+}
+
+// Splits "a | b | c" into at most `most` trimmed fields; the last keeps any further '|'.
+std::vector<std::string> fields(const std::string &s, size_t most) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = out.size() + 1 < most ? s.find('|', start) : std::string::npos;
+        out.push_back(trim(s.substr(start, bar == std::string::npos ? bar : bar - start)));
+        if (bar == std::string::npos) return out;
+        start = bar + 1;
+    }
+}
+
+// Well-formed UTF-8 without control characters other than the tab: what the title, the
+// generated C++ and the web page may carry as they are.
+const char *text_fault(const std::string &s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = (unsigned char)s[i];
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\t') || c == 0x7f) return "a control character";
+            i++;
+            continue;
+        }
+        size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+        if (n == 0 || c > 0xf4 || i + n > s.size()) return "bytes that are not UTF-8";
+        unsigned cp = c & (0x7f >> n);
+        for (size_t k = 1; k < n; k++) {
+            unsigned char t = (unsigned char)s[i + k];
+            if ((t & 0xc0) != 0x80) return "bytes that are not UTF-8";
+            cp = cp << 6 | (t & 0x3f);
+        }
+        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
+            (cp >= 0xd800 && cp <= 0xdfff))
+            return "bytes that are not UTF-8";
+        i += n;
+    }
+    return nullptr;
+}
+
+// A file name the program opens beside itself or finds in the archive: 1-12 characters of the
+// 8.3 set (the program keeps 13 bytes with the terminator), never "." or "..".
+bool plain_name(const std::string &s) {
+    if (s.empty() || s.size() > 12 || s == "." || s == "..") return false;
+    for (char c : s)
+        if (!std::isalnum((unsigned char)c) && !std::strchr(".!#$%&'()-@^_`{}~", c)) return false;
+    return true;
+}
+
+struct Reader {
+    const std::string &name;
+    std::string &error;
+    int line = 0;
+
+    bool fail(const std::string &what) {
+        error = name + ":" + std::to_string(line) + ": " + what;
+        return false;
+    }
+};
+
+bool read_track(Reader &r, const std::string &kind, const std::string &rest, DiskText &disk) {
+    std::vector<DiskTrack> &rows = kind == "song" ? disk.songs : disk.hidden;
+    size_t most = kind == "song" ? DISK_SONGS : DISK_HIDDEN;
+    std::vector<std::string> w = words(rest);
+    if (w.size() != 3)
+        return r.fail("a " + kind + " row is: " + kind + " MODULE PICTURE SOURCE (found " +
+                      std::to_string(w.size()) + " fields)");
+    for (int k = 0; k < 2; k++)
+        if (!plain_name(w[size_t(k)]))
+            return r.fail("'" + w[size_t(k)] +
+                          "' is not a file name of 1-12 letters, digits and . _ - (8.3)");
+    if (rows.size() == most)
+        return r.fail("one " + kind + " row too many: a disk has " + std::to_string(most));
+    DiskTrack t;
+    t.module = w[0], t.picture = w[1], t.source = w[2], t.line = r.line;
+    rows.push_back(t);
+    return true;
+}
+
+} // namespace
+
+bool disk_parse(const std::string &text, const std::string &name, DiskText &disk,
+                std::string &error) {
+    disk = DiskText();
+    Reader r{name, error};
+    std::map<std::string, std::pair<int, std::vector<std::string>>> credits; // by picture
+    int title_line = 0;
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") ? 0 : 3; // a byte-order mark is skipped
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string raw = text.substr(at, end == std::string::npos ? end : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        r.line++;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back(); // CRLF
+        if (const char *fault = text_fault(raw))
+            return r.fail("the line holds " + std::string(fault));
+        std::string line = trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        size_t gap = line.find_first_of(blanks);
+        std::string kind = line.substr(0, gap);
+        std::string rest = gap == std::string::npos ? "" : trim(line.substr(gap));
+        if (kind == "title") {
+            if (title_line)
+                return r.fail("a second title (the first is on line " + std::to_string(title_line) +
+                              ")");
+            if (rest.empty()) return r.fail("the title is empty");
+            if (rest.size() > 255) return r.fail("the title is longer than 255 bytes");
+            disk.title = rest, title_line = r.line;
+        } else if (kind == "song" || kind == "hidden") {
+            if (!read_track(r, kind, rest, disk)) return false;
+        } else if (kind == "credit") {
+            std::vector<std::string> f = fields(rest, 7);
+            if (f.size() != 6)
+                return r.fail("a credit is: credit PICTURE | TITLE | COMPOSER | FORMAT | "
+                              "LICENCE | FROM (found " +
+                              std::to_string(f.size()) + " fields)");
+            if (credits.count(f[0]))
+                return r.fail("a second credit for " + f[0] + " (the first is on line " +
+                              std::to_string(credits[f[0]].first) + ")");
+            credits[f[0]] = {r.line, f};
+        } else if (kind == "greets") {
+            std::vector<std::string> f = fields(rest, 2);
+            if (f.size() != 2 || f[0].size() != 1 || f[0][0] < '0' || f[0][0] >= '0' + DISK_PAGES)
+                return r.fail("a greetings line is: greets PAGE | TEXT, PAGE 0-4");
+            disk.greets[f[0][0] - '0'].push_back(f[1]);
+        } else {
+            return r.fail("'" + kind + "' is none of title, song, hidden, credit, greets");
+        }
+    }
+
+    if (!title_line) return error = name + ": no title line", false;
+    if (disk.songs.size() != DISK_SONGS || disk.hidden.size() != DISK_HIDDEN)
+        return error = name + ": a disk has " + std::to_string(DISK_SONGS) + " song rows and " +
+                       std::to_string(DISK_HIDDEN) + " hidden rows; this one has " +
+                       std::to_string(disk.songs.size()) + " and " +
+                       std::to_string(disk.hidden.size()),
+               false;
+    std::map<std::string, bool> named;
+    for (std::vector<DiskTrack> *rows : {&disk.songs, &disk.hidden})
+        for (DiskTrack &t : *rows) {
+            auto c = credits.find(t.picture);
+            named[t.picture] = true;
+            r.line = t.line;
+            if (c == credits.end()) return r.fail("no credit line for " + t.picture);
+            const std::vector<std::string> &f = c->second.second;
+            t.title = f[1], t.composer = f[2], t.format = f[3], t.licence = f[4];
+            t.package = f[5];
+        }
+    for (const auto &[picture, c] : credits)
+        if (!named.count(picture)) {
+            r.line = c.first;
+            return r.fail("a credit for " + picture + ", which no song or hidden row shows");
+        }
+    return true;
+}
+
+bool disk_read(const std::string &path, DiskText &disk, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = "cannot read " + path + ": " + std::strerror(errno), false;
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return error = "cannot read " + path + ": " + std::strerror(errno), false;
+    return disk_parse(text.str(), path, disk, error);
+}
+
+std::vector<std::string> disk_pictures(const DiskText &disk) {
+    std::vector<std::string> out = {"numbers.gif", "tlorin.gif", "clock.gif"};
+    for (int i = 0; i < DISK_PAGES; i++) out.push_back("greets" + std::to_string(i) + ".gif");
+    for (const std::vector<DiskTrack> *rows : {&disk.songs, &disk.hidden})
+        for (const DiskTrack &t : *rows) out.push_back(t.picture);
+    return out;
+}
