@@ -8,3 +8,5 @@ endif()
 get_filename_component(host_build ${host_build} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
 set(KORVATH_HOST_BUILD ${host_build} CACHE PATH
     "The Linux build: its disktool packs the archive, its disk/ gives the archive and songs")
+# The disktool that reads the disk's description for the build: the Linux build's.
+set(KORVATH_DISKTOOL ${KORVATH_HOST_BUILD}/tools/disktool/disktool)

@@ -11,3 +11,6 @@ target_link_libraries(korvath_openmpt INTERFACE PkgConfig::OPENMPT)
 # The program's target: a plain executable.
 set(KORVATH_PROGRAM korvath)
 set(KORVATH_PROGRAM_KIND "")
+
+# The disktool that reads the disk's description for the build: this build's own.
+set(KORVATH_DISKTOOL disktool)

@@ -10,6 +10,7 @@ int cmd_extract(int argc, char **argv);
 int cmd_decode(int argc, char **argv);
 int cmd_mo3(int argc, char **argv);
 int cmd_modinfo(int argc, char **argv);
+int cmd_disk(int argc, char **argv);
 
 // Prints "disktool: <text>" on standard error and returns exit code 1.
 int tool_fail(const std::string &text);

@@ -29,6 +29,10 @@ const Command commands[] = {
      "Decode a picture (GIF, RIX, JPG) with the disk's own decoders and write it as PNG;\n"
      "      --info prints width, height, palette size and the loader's result instead."},
     {"mo3", cmd_mo3, "mo3 IN OUT", "Convert a MOD (or XM) module to MO3."},
+    {"disk", cmd_disk, "disk FILE [--title | --table OUT.cpp]",
+     "Check a disk's description (content/disk.txt) and print it as JSON: the title, the\n"
+     "      song and hidden rows (module, picture, source) and every picture the archive holds;\n"
+     "      --title prints the title alone, --table writes the program's song table as C++."},
     {"modinfo", cmd_modinfo, "modinfo FILE",
      "Print a module's format, title, orders and duration through the sound layer."},
 };

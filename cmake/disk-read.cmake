@@ -1,0 +1,27 @@
+# Shared by the disk assembly scripts (cmake -P): what the disk's description DISK holds, as
+# disktool (DISKTOOL) reads it; nothing here reads the description itself.
+
+# korvath_read_disk(VAR): VAR gets the JSON `disktool disk` prints; a mistake in the description
+# ends the script with disktool's message, which names the line.
+function(korvath_read_disk var)
+  execute_process(COMMAND ${DISKTOOL} disk ${DISK} OUTPUT_VARIABLE json ERROR_VARIABLE error
+                  RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    string(STRIP "${error}" error)
+    message(FATAL_ERROR "${error}")
+  endif()
+  set(${var} "${json}" PARENT_SCOPE)
+endfunction()
+
+# korvath_disk_rows(JSON KIND FIELD VAR): VAR gets FIELD (module, picture or source) of every
+# row of KIND (songs or hidden), in order.
+function(korvath_disk_rows json kind field var)
+  string(JSON count LENGTH "${json}" ${kind})
+  set(values "")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON value GET "${json}" ${kind} ${i} ${field})
+    list(APPEND values "${value}")
+  endforeach()
+  set(${var} "${values}" PARENT_SCOPE)
+endfunction()
