@@ -7,7 +7,7 @@ every name is read from disk), runs it and checks what the screen shows against 
 pictures and colour tables predict: background corners, the dial's segments, the panel and the
 clock's digits.
 
-    e2e.py --program PATH --disk content/disk.txt --out DIR CASE
+    e2e.py --program PATH --disk content/disk.txt --disktool PATH --out DIR CASE
 """
 
 import argparse
@@ -792,9 +792,11 @@ def main(cases=None):
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--disk", required=True)
+    parser.add_argument("--disktool", required=True, help="reads the disk's description")
     parser.add_argument("--out", required=True, help="folder for screenshots")
     parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
+    fixtures.DISKTOOL = args.disktool
     os.makedirs(args.out, exist_ok=True)
     try:
         cases[args.case](args, args.out)

@@ -2,8 +2,10 @@
 (one global colour table, the image right after it, no extensions) and short synthetic MOD
 modules, under the names the disk's description gives."""
 
+import json
 import math
 import struct
+import subprocess
 
 SEGMENT = 2 * math.pi / 13
 
@@ -134,23 +136,22 @@ def font_picture():
     return pix
 
 
+# The disktool that reads the disk's description: the tests ask it rather than read the file.
+DISKTOOL = None
+
+
 def read_disk(path):
-    """Title, the 13 (module, picture) rows and the 2 hidden (module, picture) rows."""
-    title, songs, hidden = None, [], []
-    for line in open(path, encoding="utf-8"):
-        # As the build and makepics read it: '#' starts a comment only at a line's start, so a
-        # title may hold one ("Disk #2").
-        line = line.strip()
-        if not line or line.startswith("#"):
-            continue
-        word, rest = line.split(None, 1)
-        if word == "title":
-            title = rest.strip()
-        elif word == "song":
-            songs.append(tuple(rest.split()[:2]))
-        elif word == "hidden":
-            hidden.append(tuple(rest.split()[:2]))
-    return title, songs, hidden
+    """Title, the 13 (module, picture) rows and the 2 hidden (module, picture) rows, as
+    `disktool disk` reads them."""
+    if not DISKTOOL:
+        raise RuntimeError("fixtures.DISKTOOL is not set (--disktool)")
+    result = subprocess.run([DISKTOOL, "disk", path], capture_output=True)
+    if result.returncode != 0:
+        raise RuntimeError("%s disk %s: %s" % (DISKTOOL, path,
+                                               result.stderr.decode(errors="replace").strip()))
+    disk = json.loads(result.stdout.decode("utf-8"))
+    rows = lambda kind: [(r["module"], r["picture"]) for r in disk[kind]]
+    return disk["title"], rows("songs"), rows("hidden")
 
 
 # Lengths: song 0 is one order of 6 s (it ends on its own in the tests), song 3 has four

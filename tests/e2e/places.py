@@ -3,7 +3,7 @@
 program started from another folder, through a symbolic link and from a very long path; an
 archive damaged at its end; song modules that cannot be played; no display at all.
 
-    places.py --program PATH --disk content/disk.txt --out DIR CASE
+    places.py --program PATH --disk content/disk.txt --disktool PATH --out DIR CASE
 """
 
 import os
