@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds korvath.exe for Windows with mingw-w64 (build-win64: x86_64, build-win32: i686),
-# assembles the x86_64 disk from the Linux build's disk (build/disk) into build-win64/disk, and
-# runs it end to end under Wine and Xvfb. Expects `scripts/setup.sh windows` and the Linux disk
-# (scripts/build.sh) to be done; scripts/test.sh calls this at its end. A step that cannot be
+# assembles the x86_64 disk from the Linux build's disk ($BUILD_DIR/disk, build/disk by default)
+# into build-win64/disk, and runs it end to end under Wine and Xvfb. Expects `scripts/setup.sh
+# windows` and the Linux disk (scripts/build.sh) to be done: the cross builds take the Linux
+# build's disktool for the song table and the archive; scripts/test.sh calls this at its end. A step that cannot be
 # built or run fails with the reason. The last line counts the steps: "N passed, N failed"; the
 # exit code is 1 when one failed.
 set -uo pipefail
@@ -31,10 +32,17 @@ if ! bash cmake/build-libopenmpt-mingw.sh; then # once; kept in /var/cache/korva
   finish
 fi
 
+host=${BUILD_DIR:-build}
+if [ ! -f "$host/disk/korvath" ] || [ ! -x "$host/tools/disktool/disktool" ]; then
+  fail "the Linux disk ($host/disk/korvath) and disktool are not built (bash scripts/build.sh)"
+  finish
+fi
+
 for target in x86_64:build-win64 i686:build-win32; do
   arch=${target%%:*} dir=${target#*:}
   if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-    -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" >/dev/null &&
+    -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
+    -DKORVATH_HOST_BUILD="$host" >/dev/null &&
     ninja -C "$dir" -j2 korvath_exe; then
     echo "== windows: $arch: $dir/player/korvath.exe links"
     pass
@@ -43,15 +51,14 @@ for target in x86_64:build-win64 i686:build-win32; do
   fi
 done
 
-if [ ! -f build/disk/korvath ] || [ ! -x build/tools/disktool/disktool ]; then
-  fail "e2e: the Linux disk (build/disk/korvath) and disktool are not built (bash scripts/build.sh)"
-elif [ ! -f build-win64/player/korvath.exe ]; then
+if [ ! -f build-win64/player/korvath.exe ]; then
   fail "e2e: there is no x86_64 korvath.exe to run"
 elif ! ninja -C build-win64 disk_win32; then
   fail "e2e: the Windows disk (build-win64/disk) could not be assembled"
 else
   echo "== windows: e2e under Wine and Xvfb"
-  if bash tests/windows/e2e.sh build-win64/disk build/tools/disktool/disktool build-win64/e2e; then
+  if bash tests/windows/e2e.sh build-win64/disk "$host/tools/disktool/disktool" \
+    "$(sed -n 's/^KORVATH_DISK:[A-Z]*=//p' build-win64/CMakeCache.txt)" build-win64/e2e; then
     pass
   else
     fail "e2e under Wine (see build-win64/e2e)"

@@ -5,10 +5,11 @@
 # order, a click on the ring, Escape and Alt+F4 ending with code 0, and a missing picture or song
 # module ending with its message and code 0; before all that, -help and -version answering on
 # standard output.
-#   e2e.sh DISK_DIR DISKTOOL WORK_DIR
+#   e2e.sh DISK_DIR DISKTOOL DESCRIPTION WORK_DIR   (DESCRIPTION: the disk.txt it was built from)
 # KORVATH_NO_BOX keeps message boxes from waiting for a click; the text still goes to stderr.
 set -euo pipefail
-disk=$(realpath "$1") disktool=$(realpath "$2") work=$3
+disk=$(realpath "$1") disktool=$(realpath "$2") description=$3 work=$4
+title=$("$disktool" disk "$description" --title)
 WINE=${WINE:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
 export WINEPREFIX=${KORVATH_WINEPREFIX:-/var/cache/korvath-mingw/wine64}
@@ -48,9 +49,10 @@ run() {
 }
 find_window() {
   local windows
-  windows=$(timeout 60 xdotool search --sync --name '^Tlorin Lights$' || true)
+  windows=$(timeout 60 xdotool search --sync --name "^$(sed 's/[][\\.*^$(){}?+|]/\\&/g' <<<"$title")\$" ||
+    true)
   window=${windows%%$'\n'*}
-  [ -n "$window" ] || fail "no window titled 'Tlorin Lights'"
+  [ -n "$window" ] || fail "no window titled '$title'"
 }
 # ended NAME: waits up to 10 s for the program and checks its exit code is 0.
 ended() {
