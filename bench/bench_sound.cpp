@@ -16,9 +16,8 @@
 #include <ctime>
 #include <vector>
 
-// Stand-ins for the rest of the program, for as long as the benchmark is linked without it.
-__attribute__((weak)) PlayerState player;
-__attribute__((weak)) uint32_t s_time() {
+// The clock, which the benchmark takes without the platform's back-end.
+uint32_t s_time() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());

@@ -11,10 +11,6 @@
 #include <cstdlib>
 #include <thread>
 
-// Until the player's state lands with the rest of the player, the tests own it (weak, so the
-// engine's own definition wins once it is there).
-__attribute__((weak)) PlayerState player;
-
 uint32_t fake_time;
 uint32_t s_time() {
     return fake_time;
