@@ -16,5 +16,5 @@
 }
 
 void s_post_failure() {
-    if (s_window) PostMessageA(s_window, S_MSG_FAILURE, 0, 0);
+    if (s_window) PostMessageW(s_window, S_MSG_FAILURE, 0, 0);
 }

@@ -29,11 +29,11 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         // A key released while Alt is held comes as a system key: it is up all the same. The
         // default procedure still sees it (menus, Alt+F4).
         KeyState[wparam & 0xFF] = 0;
-        return DefWindowProcA(window, message, wparam, lparam);
+        return DefWindowProcW(window, message, wparam, lparam);
     case WM_KILLFOCUS:
         // The releases that follow go to another window.
         s_release_keys();
-        return DefWindowProcA(window, message, wparam, lparam);
+        return DefWindowProcW(window, message, wparam, lparam);
     case WM_LBUTTONDOWN: {
         // Client pixels to frame pixels through the frame's place in the client area; a press
         // on the black border around it is nothing. The position first, then the flag: the
@@ -49,17 +49,17 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
     }
     case S_MSG_FAILURE: s_take_frame_failure(); return 0;
-    default: return DefWindowProcA(window, message, wparam, lparam);
+    default: return DefWindowProcW(window, message, wparam, lparam);
     }
 }
 
 int32_t s_pump() {
     MSG message;
     for (;;) {
-        BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got == 0) return int32_t(message.wParam);
         if (got < 0) return 0;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
 }

@@ -7,6 +7,7 @@
 #include "system/failure.h"
 
 #include <cstdint>
+#include <string>
 
 // Set by WinMain before s_windows_init: the module instance and the show command.
 extern HINSTANCE s_instance;
@@ -23,6 +24,10 @@ constexpr UINT S_MSG_FAILURE = WM_APP + 1;
 
 // The window procedure that v_openscreen registers.
 LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// UTF-8 text as UTF-16 for the Unicode calls: the window is a Unicode window, so a title beyond
+// ASCII shows as written whatever the system's code page.
+std::wstring s_widen(const char *text);
 
 // Frame thread: sleeps `ms` milliseconds, or less when the main thread asks it to stop.
 void s_frame_sleep(uint32_t ms);

@@ -30,7 +30,7 @@ void wait_serving(HANDLE object) {
         DWORD r = MsgWaitForMultipleObjects(1, &object, FALSE, INFINITE, QS_SENDMESSAGE);
         if (r != WAIT_OBJECT_0 + 1) return;
         MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
 }
 
@@ -61,7 +61,7 @@ void s_stop_frame_thread() {
 }
 
 void s_close_window() {
-    PostMessageA(s_window, WM_CLOSE, 0, 0);
+    PostMessageW(s_window, WM_CLOSE, 0, 0);
     WaitForSingleObject(stop_event, INFINITE);
 }
 

@@ -41,16 +41,16 @@ void describe() {
     std::fflush(stderr);
 }
 
-void register_class() {
-    WNDCLASSA window_class{};
+void register_class(const wchar_t *name) {
+    WNDCLASSW window_class{};
     window_class.style = CS_HREDRAW | CS_VREDRAW;
     window_class.lpfnWndProc = s_wndproc;
     window_class.hInstance = s_instance;
-    window_class.hIcon = LoadIconA(s_instance, MAKEINTRESOURCEA(32517));
-    window_class.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+    window_class.hIcon = LoadIconW(s_instance, MAKEINTRESOURCEW(32517));
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
     window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    window_class.lpszClassName = s_title;
-    if (!RegisterClassA(&window_class)) {
+    window_class.lpszClassName = name;
+    if (!RegisterClassW(&window_class)) {
         s_reason("RegisterClass: %s", system_error(GetLastError()));
         s_panic("WinMain: RegisterClass failed");
     }
@@ -83,8 +83,9 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     }
 
     if (!s_instance) s_panic("use s_windows_init!");
-    register_class();
-    s_window = CreateWindowExA(0, s_title, s_title, style, x, y, rect.right - rect.left,
+    std::wstring title = s_widen(s_title);
+    register_class(title.c_str());
+    s_window = CreateWindowExW(0, title.c_str(), title.c_str(), style, x, y, rect.right - rect.left,
                                rect.bottom - rect.top, nullptr, nullptr, s_instance, nullptr);
     if (!s_window) {
         s_reason("CreateWindowEx: %s", system_error(GetLastError()));

@@ -1,0 +1,11 @@
+// UTF-8 text (the disk's title, messages) as the UTF-16 the Unicode Win32 calls take.
+#include "system/system_win32.h"
+
+std::wstring s_widen(const char *text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring wide(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), n);
+    wide.resize(size_t(n - 1)); // without the terminator
+    return wide;
+}
