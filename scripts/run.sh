@@ -38,18 +38,14 @@ out=$(cd "$out" && pwd)
 echo "run: there is no display (DISPLAY is not set), so the disk plays for $seconds seconds on a"
 echo "run: virtual display (Xvfb) and leaves a screenshot and its sound in $out"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$out/.display" 2>"$out/xvfb.log" &
-xvfb=$!
+. scripts/xvfb.sh
 program=""
 cleanup() {
   if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
-  kill "$xvfb" 2>/dev/null || true
-  rm -f "$out/.display"
+  xvfb_stop
 }
 trap cleanup EXIT
-for _ in $(seq 300); do [ -s "$out/.display" ] && break; sleep 0.1; done
-[ -s "$out/.display" ] || { echo "run: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
-export DISPLAY=:$(cat "$out/.display")
+xvfb_start "$out" || { echo "run: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
 
 # SDL's disk audio driver writes what the device plays, in the device's format: signed 16-bit
 # native-endian stereo at 44,100 Hz (sound/sound.h), at the pace of a real sound card.

@@ -43,18 +43,14 @@ out=$(cd "$out" && pwd)
 log=$out/korvath.log
 echo "soak: $minutes minutes; log, RSS samples and screenshots in $out"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$out/.display" 2>"$out/xvfb.log" &
-xvfb=$!
+. scripts/xvfb.sh
 program=""
 cleanup() {
   if [ -n "$program" ]; then kill "$program" 2>/dev/null || true; fi
-  kill "$xvfb" 2>/dev/null || true
-  rm -f "$out/.display"
+  xvfb_stop
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$out/.display" ] && break; sleep 0.1; done
-[ -s "$out/.display" ] || { echo "soak: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
-export DISPLAY=:$(cat "$out/.display")
+xvfb_start "$out" || { echo "soak: Xvfb did not start (see $out/xvfb.log)" >&2; exit 1; }
 
 leaks=1
 [ "${SOAK_LEAKS:-1}" = 0 ] && leaks=0

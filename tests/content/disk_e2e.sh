@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The real disk, end to end, under Xvfb: it starts and shows song 1's picture, a click on the
 # dial's ring picks song 4 (its picture replaces song 1's), and Escape ends it with code 0.
-#   disk_e2e.sh DISK_DIR PICTURES_DIR WORK_DIR
+#   disk_e2e.sh DISK_DIR PICTURES_DIR WORK_DIR DISKTOOL DESCRIPTION
+# (the window is found by the title disktool reads in the description the disk was built from)
 # Fails when the disk has not been assembled or a tool is missing.
 set -euo pipefail
-disk=$1 pictures=$2 work=$3
+disk=$1 pictures=$2 work=$3 disktool=$4 description=$5
+title=$("$disktool" disk "$description" --title)
 [ -x "$disk/korvath" ] || { echo "FAIL: no disk at $disk/korvath (build the disk target)"; exit 1; }
 for tool in Xvfb xdotool import compare; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is missing (bash scripts/setup.sh)"; exit 1; }
@@ -12,22 +14,19 @@ done
 rm -rf "$work"
 mkdir -p "$work"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
+. "$(dirname "$0")/../../scripts/xvfb.sh"
 program=""
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  xvfb_stop
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+xvfb_start "$work" || { echo "FAIL: Xvfb did not start (see $work/xvfb.log)"; exit 1; }
 
 (cd "$disk" && SDL_AUDIODRIVER=dummy exec ./korvath) >"$work/stdout" 2>"$work/stderr" &
 program=$!
-windows=$(timeout 20 xdotool search --sync --name '^Tlorin Lights$' || true)
-window=${windows%%$'\n'*}
-[ -n "$window" ] || { echo "no window titled 'Tlorin Lights'"; cat "$work/stderr"; exit 1; }
+window=$(xvfb_window "$title" 20)
+[ -n "$window" ] || { echo "no window titled '$title'"; cat "$work/stderr"; exit 1; }
 
 # The panel below its header (the clock changes), against a picture as committed.
 panel_matches() { # SCREENSHOT PICTURE

@@ -18,12 +18,13 @@ rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
 
-xvfb="" program=""
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+program=""
 stop_all() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
   "$WINESERVER" -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  program="" xvfb=""
+  xvfb_stop
+  program=""
 }
 trap stop_all EXIT
 fail() {
@@ -33,11 +34,7 @@ fail() {
 }
 
 start_x() { # DEPTH
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x"$1" -nolisten tcp -noreset 3>"$work/display" 2>>"$work/xvfb.log" &
-  xvfb=$!
-  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(cat "$work/display")
+  xvfb_start "$work" 1024x768x"$1" || fail "Xvfb did not start (see $work/xvfb.log)"
 }
 
 # run NAME DIR ARGS...: starts korvath.exe in DIR; its stderr goes to NAME.stderr.
@@ -48,10 +45,7 @@ run() {
   program=$!
 }
 find_window() {
-  local windows
-  windows=$(timeout 60 xdotool search --sync --name "^$(sed 's/[][\\.*^$(){}?+|]/\\&/g' <<<"$title")\$" ||
-    true)
-  window=${windows%%$'\n'*}
+  window=$(xvfb_window "$title" 60)
   [ -n "$window" ] || fail "no window titled '$title'"
 }
 # ended NAME: waits up to 10 s for the program and checks its exit code is 0.
