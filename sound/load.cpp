@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -44,8 +45,20 @@ openmpt_module *swap_in(openmpt_module *module) {
     return old;
 }
 
+// An MO3 image names the size its music block unpacks to, and libopenmpt reserves that much
+// before it unpacks anything: a few damaged bytes could ask for up to 4 GiB. The block is refused
+// beyond what a whole module file may have.
+bool mo3_music_too_large(const uint8_t *bytes, size_t size) {
+    if (size < 8 || std::memcmp(bytes, "MO3", 3) != 0) return false;
+    uint32_t music = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
+    if (music <= MAX_FILE) return false;
+    fail("an MO3 whose music unpacks to %u bytes (a module may have %ju)", music, MAX_FILE);
+    return true;
+}
+
 uint32_t load(const void *data, size_t size) {
     if (!data || size == 0) return fail("empty");
+    if (mo3_music_too_large(static_cast<const uint8_t *>(data), size)) return 0;
     const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
     int error = 0;
     const char *message = nullptr;

@@ -268,6 +268,23 @@ TEST_F(Music, ImageThatIsNotAModuleIsFatal) {
     hidden_name[1] = nullptr;
 }
 
+TEST_F(Music, Mo3ThatAsksForTooMuchMemoryIsFatal) {
+    disk_output();
+    // "MO3", version 5, then the size the music block unpacks to: 989,857,591 bytes, which
+    // libopenmpt would reserve before unpacking (a fuzzer found this in 356 bytes).
+    static uint8_t image[64] = {'M', 'O', '3', 5, 0x37, 0x07, 0x00, 0x3b};
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "bass: can't play hidden file 0x%" PRIxPTR,
+                  reinterpret_cast<uintptr_t>(image));
+    EXPECT_EQ(panic_text([] { play_hidden(image, sizeof image); }), expected);
+    EXPECT_EQ(take_reason(), "a module image (64 bytes): an MO3 whose music unpacks to 989857591 "
+                             "bytes (a module may have 67108864)");
+    // At the bound the image goes on to libopenmpt, which finds it damaged.
+    image[4] = 0, image[5] = 0, image[6] = 0, image[7] = 4;
+    EXPECT_EQ(panic_text([] { play_hidden(image, sizeof image); }), expected);
+    EXPECT_EQ(take_reason().rfind("a module image (64 bytes): libopenmpt: ", 0), 0u);
+}
+
 TEST_F(Music, HiddenImageIsReadWithinItsSize) {
     disk_output();
     std::vector<uint8_t> module = make_xm(FAST_SONG);
