@@ -52,7 +52,8 @@ bool mo3_music_too_large(const uint8_t *bytes, size_t size) {
     if (size < 8 || std::memcmp(bytes, "MO3", 3) != 0) return false;
     uint32_t music = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
     if (music <= MAX_FILE) return false;
-    fail("an MO3 whose music unpacks to %u bytes (a module may have %ju)", music, MAX_FILE);
+    fail("an MO3 whose music unpacks to %u bytes (a module may have %u)", unsigned(music),
+         unsigned(MAX_FILE));
     return true;
 }
 
