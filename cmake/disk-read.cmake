@@ -1,6 +1,15 @@
 # Shared by the disk assembly scripts (cmake -P): what the disk's description DISK holds, as
 # disktool (DISKTOOL) reads it; nothing here reads the description itself.
 
+# korvath_require(SCRIPT VAR...): ends SCRIPT with a message naming the first VAR not set (-D).
+function(korvath_require script)
+  foreach(var IN LISTS ARGN)
+    if(NOT ${var})
+      message(FATAL_ERROR "${script}: ${var} is not set")
+    endif()
+  endforeach()
+endfunction()
+
 # korvath_read_disk(VAR): VAR gets the JSON `disktool disk` prints; a mistake in the description
 # ends the script with disktool's message, which names the line.
 function(korvath_read_disk var)

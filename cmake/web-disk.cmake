@@ -4,18 +4,10 @@
 #   -DDISKTOOL=  the Linux build's disktool     -DHOST_DISK=  the Linux build's disk folder
 #   -DJS=        the built korvath.js           -DPAGE=       the page's template
 #   -DDISK=      the disk's description         -DOUT=        the folder to fill
-foreach(var DISKTOOL HOST_DISK JS PAGE DISK OUT)
-  if(NOT ${var})
-    message(FATAL_ERROR "web-disk.cmake: ${var} is not set")
-  endif()
-endforeach()
-if(NOT EXISTS ${HOST_DISK}/korvath OR NOT EXISTS ${DISKTOOL})
-  message(FATAL_ERROR "web-disk.cmake: build the Linux disk first (${HOST_DISK}/korvath "
-                      "and ${DISKTOOL})")
-endif()
-
-include(${CMAKE_CURRENT_LIST_DIR}/host-archive.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/disk-read.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/host-archive.cmake)
+korvath_require(web-disk.cmake DISKTOOL HOST_DISK JS PAGE DISK OUT)
+korvath_require_host_disk(web-disk.cmake)
 file(WRITE ${OUT}/korvath.dat.part "")
 korvath_pack_host_archive(${OUT}/korvath.dat.part ${OUT}/korvath.dat)
 
@@ -26,10 +18,9 @@ file(COPY_FILE ${js_dir}/${js_name}.wasm ${OUT}/korvath.wasm ONLY_IF_DIFFERENT)
 
 # The song modules, and the title as HTML text.
 korvath_read_disk(disk)
-korvath_disk_rows("${disk}" songs module songs)
+korvath_copy_host_songs("${disk}" songs)
 set(fetch "\"korvath.dat\"")
 foreach(name IN LISTS songs)
-  file(COPY_FILE ${HOST_DISK}/${name} ${OUT}/${name} ONLY_IF_DIFFERENT)
   string(APPEND fetch ", \"${name}\"")
 endforeach()
 string(JSON TITLE GET "${disk}" title)

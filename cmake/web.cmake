@@ -7,14 +7,9 @@ if(NOT EMSCRIPTEN)
 endif()
 set(KORVATH_WEB_CACHE /var/cache/korvath-web CACHE PATH
     "Where cmake/build-libopenmpt-web.sh keeps libopenmpt for wasm32")
-set(openmpt_prefix ${KORVATH_WEB_CACHE}/wasm32)
-if(NOT EXISTS ${openmpt_prefix}/lib/libopenmpt.a)
-  message(FATAL_ERROR "No libopenmpt for wasm32 in ${openmpt_prefix}: "
-                      "run cmake/build-libopenmpt-web.sh (scripts/web.sh does)")
-endif()
-add_library(korvath_openmpt INTERFACE)
-target_include_directories(korvath_openmpt INTERFACE ${openmpt_prefix}/include)
-target_link_libraries(korvath_openmpt INTERFACE ${openmpt_prefix}/lib/libopenmpt.a)
+include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
+korvath_cached_openmpt(${KORVATH_WEB_CACHE}/wasm32 wasm32
+                       "cmake/build-libopenmpt-web.sh (scripts/web.sh does)")
 # The page's program links with these: one thread, the frame loop yielding to the browser at
 # each presentation (ASYNCIFY); started by the page after its click (callMain).
 add_library(korvath_platform_libs INTERFACE)
@@ -23,7 +18,6 @@ target_link_options(korvath_platform_libs INTERFACE
   -sFORCE_FILESYSTEM=1 -sINVOKE_RUN=0 -sEXIT_RUNTIME=0 -sENVIRONMENT=web
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
 
-include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
 
 # The program's target: korvath.js and korvath.wasm, run by index.html.
 set(KORVATH_PROGRAM korvath_page)

@@ -8,18 +8,11 @@ endif()
 
 set(KORVATH_MINGW_CACHE /var/cache/korvath-mingw CACHE PATH
     "Where cmake/build-libopenmpt-mingw.sh keeps libopenmpt for each architecture")
-set(openmpt_prefix ${KORVATH_MINGW_CACHE}/${KORVATH_MINGW_ARCH})
-if(NOT EXISTS ${openmpt_prefix}/lib/libopenmpt.a)
-  message(FATAL_ERROR "No libopenmpt for ${KORVATH_MINGW_ARCH} in ${openmpt_prefix}: "
-                      "run cmake/build-libopenmpt-mingw.sh (scripts/setup.sh does)")
-endif()
-add_library(korvath_openmpt INTERFACE)
-target_include_directories(korvath_openmpt INTERFACE ${openmpt_prefix}/include)
-target_link_libraries(korvath_openmpt INTERFACE ${openmpt_prefix}/lib/libopenmpt.a)
+include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
+korvath_cached_openmpt(${KORVATH_MINGW_CACHE}/${KORVATH_MINGW_ARCH} ${KORVATH_MINGW_ARCH}
+                       "cmake/build-libopenmpt-mingw.sh (scripts/setup.sh does)")
 add_library(korvath_platform_libs INTERFACE)
 target_link_libraries(korvath_platform_libs INTERFACE ddraw gdi32 user32 winmm)
-
-include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
 
 # The program's target: korvath.exe, a GUI program entered at WinMain.
 set(KORVATH_PROGRAM korvath_exe)
