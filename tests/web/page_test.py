@@ -230,6 +230,15 @@ def read_frame(browser):
     return base64.b64decode(text)
 
 
+def wait_panel(browser, picture, failure):
+    """Waits up to 5 s for the canvas's panel to show `picture` (a decoded picture)."""
+    _, _, pixels = picture
+    deadline = time.time() + 5
+    while not panel_matches(read_frame(browser), pixels):
+        check(time.time() < deadline, failure)
+        time.sleep(0.1)
+
+
 def frame_point_on_page(browser, fx, fy):
     """Page coordinates of the centre of frame pixel (fx, fy) on the scaled canvas."""
     r = browser.eval("(() => { const r = document.getElementById('screen')"
@@ -271,11 +280,7 @@ def case_disk(browser, url, pics, module1, work, results):
     fy = round(DIAL_CENTRE[1] - 100 * math.cos(angle))
     x, y, _ = frame_point_on_page(browser, fx, fy)
     browser.click(x, y)
-    _, _, song4 = pics["song03.gif"]
-    deadline = time.time() + 5
-    while not panel_matches(read_frame(browser), song4):
-        check(time.time() < deadline, "song 4's picture not shown after the ring click")
-        time.sleep(0.1)
+    wait_panel(browser, pics["song03.gif"], "song 4's picture not shown after the ring click")
     results["click"] = "segment 4 of the ring clicked at (%d, %d) on the page: song 4's panel" % (x, y)
     shot = browser.call("Page.captureScreenshot", format="png")["data"]
     with open(os.path.join(work, "page.png"), "wb") as f:
@@ -284,22 +289,15 @@ def case_disk(browser, url, pics, module1, work, results):
     # The hidden spot, the frame's last pixel: hidden track 1 and its picture.
     x, y, _ = frame_point_on_page(browser, W - 1, H - 1)
     browser.click(x, y)
-    _, _, hidden1 = pics["hidden1.gif"]
-    deadline = time.time() + 5
-    while not panel_matches(read_frame(browser), hidden1):
-        check(time.time() < deadline, "hidden track 1's picture not shown after (349, 249)")
-        time.sleep(0.1)
+    wait_panel(browser, pics["hidden1.gif"], "hidden track 1's picture not shown after (349, 249)")
     results["hidden"] = "a click on (349, 249) shows hidden track 1"
 
     # Shift and Control held together: hidden track 2.
     for code, key, modifiers in ((16, "Shift", 8), (17, "Control", 10)):
         browser.call("Input.dispatchKeyEvent", type="rawKeyDown", windowsVirtualKeyCode=code,
                      key=key, modifiers=modifiers)
-    _, _, hidden2 = pics["hidden2.gif"]
-    deadline = time.time() + 5
-    while not panel_matches(read_frame(browser), hidden2):
-        check(time.time() < deadline, "hidden track 2's picture not shown after Shift+Control")
-        time.sleep(0.1)
+    wait_panel(browser, pics["hidden2.gif"],
+               "hidden track 2's picture not shown after Shift+Control")
     for code, key in ((17, "Control"), (16, "Shift")):
         browser.call("Input.dispatchKeyEvent", type="keyUp", windowsVirtualKeyCode=code, key=key)
     results["hidden"] += "; Shift with Control, hidden track 2"
