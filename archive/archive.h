@@ -31,6 +31,8 @@ void l_findfile(const char *name, char *path, size_t size);
 // refused, as it would block or mean nothing. On failure returns nullptr with the reason (the
 // system's error text or "not a regular file") in `why`.
 std::FILE *l_openfile(const char *path, char *why, size_t why_size);
+// The length of an open file in bytes, from the file itself (not its name), or -1.
+int64_t l_filelength(std::FILE *f);
 // Leaves the reason for the fatal error that follows a failed l_openfile of l_findfile(name):
 // the path tried and `why`, and where else the name was looked for.
 void l_reason(const char *name, const char *path, const char *why);

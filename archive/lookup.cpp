@@ -11,6 +11,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 char program_dir[1024]; // with its trailing separator; "" when unknown
@@ -61,6 +67,8 @@ void l_findfile(const char *name, char *path, size_t size) {
 }
 
 std::FILE *l_openfile(const char *path, char *why, size_t why_size) {
+#if defined(_WIN32)
+    // No pipes to block on here: the name's type is checked, then the file opened.
     std::error_code ec;
     std::filesystem::file_status st = std::filesystem::status(path, ec);
     if (ec) {
@@ -78,6 +86,48 @@ std::FILE *l_openfile(const char *path, char *why, size_t why_size) {
     std::FILE *f = std::fopen(path, "rb");
     if (!f) std::snprintf(why, why_size, "%s", std::strerror(errno));
     return f;
+#else
+    // Opened first without blocking (a pipe with no writer would block the open itself), then
+    // the descriptor is checked: a check of the name before opening could be raced by a pipe
+    // put in its place.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::snprintf(why, why_size, "%s", std::strerror(errno));
+        return nullptr;
+    }
+    struct stat st;
+    const char *refused = nullptr;
+    if (fstat(fd, &st) != 0)
+        refused = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        refused = std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        refused = "not a regular file";
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        refused = std::strerror(errno);
+    if (refused) {
+        std::snprintf(why, why_size, "%s", refused);
+        close(fd);
+        return nullptr;
+    }
+    std::FILE *f = fdopen(fd, "rb");
+    if (!f) {
+        std::snprintf(why, why_size, "%s", std::strerror(errno));
+        close(fd);
+    }
+    return f;
+#endif
+}
+
+int64_t l_filelength(std::FILE *f) {
+#if defined(_WIN32)
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0) return -1;
+#else
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) return -1;
+#endif
+    return static_cast<int64_t>(st.st_size);
 }
 
 void l_reason(const char *name, const char *path, const char *why) {

@@ -6,8 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -94,10 +93,10 @@ uint32_t snd_load_file(const char *name) {
     char why[sizeof load_error];
     l_file file(l_openfile(name, why, sizeof why));
     if (!file) return fail("%s", why);
-    std::error_code ec;
-    uintmax_t size = std::filesystem::file_size(name, ec);
-    if (ec) return fail("%s", ec.message().c_str());
-    if (size > MAX_FILE)
+    // The size of the file opened, not of whatever the name means by now.
+    int64_t size = l_filelength(file.get());
+    if (size < 0) return fail("%s", std::strerror(errno));
+    if (static_cast<uintmax_t>(size) > MAX_FILE)
         return fail("too large (%lld bytes; a module may have %lld)", static_cast<long long>(size),
                     static_cast<long long>(MAX_FILE));
     std::vector<unsigned char> data(static_cast<size_t>(size));

@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -359,4 +365,62 @@ TEST_F(Archive, FilesOutsideTheArchiveAreFoundBesideTheProgramThenInTheWorkingFo
     EXPECT_EQ(take_reason(), "f.gif: No such file or directory");
     l_setprogrampath(nullptr);
     std::filesystem::current_path(before);
+}
+
+// A name that changes between a regular file and a pipe while it is opened: the file opened is
+// the one checked, so an open never blocks on the pipe and never hands one out. A check of the
+// name before the open loses this race within a few thousand tries.
+TEST_F(Archive, OpeningANameSwappedForAPipeNeverBlocks) {
+    const std::string name = dir.path("swap.mod"), file = dir.path("file"), pipe = dir.path("pipe");
+    write_file(file, Bytes(64, 1));
+    write_file(name, Bytes(64, 1));
+    std::atomic<bool> done{false}, blocked{false};
+    std::atomic<int> opens{0};
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread swapper([&] {
+        // Each turn puts the regular file, then the pipe, in the name's place (as new links, so
+        // both keep names of their own).
+        const std::string tmp = dir.path("tmp");
+        while (!done) {
+            for (const std::string *target : {&file, &pipe}) {
+                link(target->c_str(), tmp.c_str());
+                std::rename(tmp.c_str(), name.c_str());
+            }
+        }
+    });
+    std::thread watchdog([&] {
+        // An open stuck on the pipe is freed by a writer, and the test fails.
+        int seen = -1;
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (opens == seen) {
+                blocked = true;
+                int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+            }
+            seen = opens;
+        }
+    });
+    int regular = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until && !blocked) {
+        char why[256];
+        std::FILE *f = l_openfile(name.c_str(), why, sizeof why);
+        if (f) {
+            struct stat st;
+            ASSERT_EQ(fstat(fileno(f), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "a pipe was handed out";
+            EXPECT_EQ(l_filelength(f), 64);
+            std::fclose(f);
+            regular++;
+        } else {
+            EXPECT_STREQ(why, "not a regular file");
+        }
+        opens++;
+    }
+    done = true;
+    swapper.join();
+    watchdog.join();
+    EXPECT_FALSE(blocked) << "an open blocked on the pipe";
+    EXPECT_GT(regular, 0);
 }
