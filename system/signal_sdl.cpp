@@ -31,9 +31,7 @@ sigset_t quit_signals() {
 void watch(sigset_t set) {
     for (;;) {
         int signal = 0;
-        if (sigwait(&set, &signal) != 0) continue;
-        // A second signal ends the process at once: the first one's orderly end is stuck.
-        if (box_up.load() || quit_signalled.exchange(1)) _exit(0);
+        if (sigwait(&set, &signal) == 0) s_take_quit_signal();
     }
 }
 
@@ -57,6 +55,17 @@ void s_signals_init() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread(watch, set).detach();
     pthread_atfork(nullptr, nullptr, on_fork_child);
+}
+
+void (*s_signal_step_hook)() = nullptr;
+
+void s_take_quit_signal() {
+    // The flag is set before the box is looked at, as s_box_shown sets its own before it looks
+    // at the flag: whichever runs second sees the other's, so no signal is lost to a box.
+    bool second = quit_signalled.exchange(1) != 0;
+    if (s_signal_step_hook) s_signal_step_hook();
+    // A second signal ends the process at once: the first one's orderly end is stuck.
+    if (second || box_up.load()) _exit(0);
 }
 
 bool s_quit_signalled() {

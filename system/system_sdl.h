@@ -36,5 +36,9 @@ void s_destroy();
 void s_signals_init();
 bool s_quit_signalled(); // any thread
 void s_box_shown(bool shown);
+// What the signal watcher does with each signal it takes; s_signal_step_hook, when set (tests),
+// runs between its two steps.
+void s_take_quit_signal();
+extern void (*s_signal_step_hook)();
 // Once SDL's video runs on X11: a broken connection to the display ends the process with code 0.
 void s_watch_display();
