@@ -135,7 +135,7 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
         {replace(base, "greets  0 |", "greets  5 |"), "disk.txt:32: a greetings line is"},
         {replace(base, "greets  0 |", "greets  0"), "disk.txt:32: a greetings line is"},
         {replace(base, "title   Test", "name    Test"),
-         "disk.txt:1: 'name' is none of title, song, hidden, credit, greets"},
+         "disk.txt:1: 'name' is none of title, song, hidden, credit, greets, art, dither"},
         {replace(base, "Test Disk", "Test \xC3 Disk"), "disk.txt:1: the line holds bytes that are "
                                                        "not UTF-8"},
         {replace(base, "Test Disk", "Test \xC0\xAF Disk"), "not UTF-8"},
@@ -143,6 +143,16 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
         {replace(base, "Composer | MOD", "Comp\x01oser | MOD"), "disk.txt:17: the line holds a "
                                                                 "control character"},
         {replace(base, "Test Disk", "Test\rDisk"), "disk.txt:1: the line holds a control"},
+        {base + "art s3.gif\n", "disk.txt:33: an art line is: art PICTURE SOURCE"},
+        {base + "art s3.gif art/s3.jpg\n", "disk.txt:33: the art for s3.gif is 'art/s3.jpg': a "
+                                           ".png file (converted) or a .gif file"},
+        {base + "art other.gif a.png\n", "disk.txt:33: art for other.gif, which the disk does "
+                                         "not have"},
+        {base + "art s3.gif a.png\nart s3.gif b.gif\n",
+         "disk.txt:34: a second art line for s3.gif (the first is on line 33)"},
+        {base + "dither maybe\n", "disk.txt:33: a dither line is: dither off|on"},
+        {base + "dither off\ndither on\n", "disk.txt:34: a second dither line (the first is "
+                                           "on line 33)"},
     };
     for (const auto &c : cases) {
         DiskText disk;
@@ -151,6 +161,31 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
         EXPECT_NE(error.find(c.message), std::string::npos)
             << "wanted: " << c.message << "\n   got: " << error;
     }
+}
+
+TEST(DiskRead, ArtLinesNameEachPicturesSource) {
+    std::string text = small_disk() + "art  tlorin.gif  art/back ground.PNG\n"
+                                      "art  s12.gif      /abs/s12.gif\n"
+                                      "dither off\n";
+    DiskText disk;
+    std::string error;
+    ASSERT_TRUE(disk_parse(text, "my/disk.txt", disk, error)) << error;
+    EXPECT_FALSE(disk.dither);
+    std::vector<DiskPictureSource> p = disk_picture_sources(disk, "my/disk.txt", "pics");
+    ASSERT_EQ(p.size(), 8u + 15u);
+    EXPECT_EQ(p[0].picture, "numbers.gif");
+    EXPECT_EQ(p[0].path, "pics/numbers.gif");
+    EXPECT_FALSE(p[0].convert);
+    EXPECT_EQ(p[1].path, "my/art/back ground.PNG"); // relative to the description, blanks kept
+    EXPECT_TRUE(p[1].convert);
+    EXPECT_EQ(p[20].picture, "s12.gif");
+    EXPECT_EQ(p[20].path, "/abs/s12.gif");
+    EXPECT_FALSE(p[20].convert);
+    EXPECT_EQ(disk_pictures_folder("my/disk.txt"), "my/pictures");
+    EXPECT_EQ(disk_pictures_folder("disk.txt"), "pictures");
+    ASSERT_TRUE(disk_parse(small_disk(), "disk.txt", disk, error)) << error;
+    EXPECT_TRUE(disk.dither); // on unless said
+    EXPECT_TRUE(disk.art.empty());
 }
 
 TEST(DiskRead, AFileThatCannotBeReadIsAnError) {

@@ -1,6 +1,7 @@
 // Reads the disk's description line by line; every mistake names its line.
 #include "tools/disktext/disk_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -104,6 +105,34 @@ bool read_track(Reader &r, const std::string &kind, const std::string &rest, Dis
     return true;
 }
 
+// "x.PNG" ends in ".png": A-Z folded.
+bool ends_with(const std::string &s, const char *lower) {
+    size_t n = std::strlen(lower);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; i++)
+        if (std::tolower((unsigned char)s[s.size() - n + i]) != lower[i]) return false;
+    return true;
+}
+
+// art PICTURE SOURCE: SOURCE is the rest of the line, so it may hold blanks.
+bool read_art(Reader &r, const std::string &rest, DiskText &disk) {
+    size_t gap = rest.find_first_of(blanks);
+    std::string picture = rest.substr(0, gap);
+    std::string source = gap == std::string::npos ? "" : trim(rest.substr(gap));
+    if (picture.empty() || source.empty()) return r.fail("an art line is: art PICTURE SOURCE");
+    if (!ends_with(source, ".png") && !ends_with(source, ".gif"))
+        return r.fail("the art for " + picture + " is '" + source +
+                      "': a .png file (converted) or a .gif file (taken as it is)");
+    if (!ends_with(picture, ".gif"))
+        return r.fail("'" + picture + "' is not a GIF picture: art makes .gif pictures");
+    for (const DiskArt &a : disk.art)
+        if (a.picture == picture)
+            return r.fail("a second art line for " + picture + " (the first is on line " +
+                          std::to_string(a.line) + ")");
+    disk.art.push_back({picture, source, r.line});
+    return true;
+}
+
 } // namespace
 
 bool disk_parse(const std::string &text, const std::string &name, DiskText &disk,
@@ -111,7 +140,7 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
     disk = DiskText();
     Reader r{name, error};
     std::map<std::string, std::pair<int, std::vector<std::string>>> credits; // by picture
-    int title_line = 0;
+    int title_line = 0, dither_line = 0;
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") ? 0 : 3; // a byte-order mark is skipped
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -150,8 +179,17 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
             if (f.size() != 2 || f[0].size() != 1 || f[0][0] < '0' || f[0][0] >= '0' + DISK_PAGES)
                 return r.fail("a greetings line is: greets PAGE | TEXT, PAGE 0-4");
             disk.greets[f[0][0] - '0'].push_back(f[1]);
+        } else if (kind == "art") {
+            if (!read_art(r, rest, disk)) return false;
+        } else if (kind == "dither") {
+            if (dither_line)
+                return r.fail("a second dither line (the first is on line " +
+                              std::to_string(dither_line) + ")");
+            if (rest != "on" && rest != "off") return r.fail("a dither line is: dither off|on");
+            disk.dither = rest == "on", dither_line = r.line;
         } else {
-            return r.fail("'" + kind + "' is none of title, song, hidden, credit, greets");
+            return r.fail("'" + kind +
+                          "' is none of title, song, hidden, credit, greets, art, dither");
         }
     }
 
@@ -178,6 +216,15 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
             r.line = c.first;
             return r.fail("a credit for " + picture + ", which no song or hidden row shows");
         }
+    std::vector<std::string> pictures = disk_pictures(disk);
+    for (const DiskArt &a : disk.art)
+        if (std::find(pictures.begin(), pictures.end(), a.picture) == pictures.end()) {
+            r.line = a.line;
+            return r.fail("art for " + a.picture +
+                          ", which the disk does not have (its pictures: numbers.gif, "
+                          "tlorin.gif, clock.gif, greets0.gif-greets4.gif and the song and "
+                          "hidden rows' pictures)");
+        }
     return true;
 }
 
@@ -195,5 +242,29 @@ std::vector<std::string> disk_pictures(const DiskText &disk) {
     for (int i = 0; i < DISK_PAGES; i++) out.push_back("greets" + std::to_string(i) + ".gif");
     for (const std::vector<DiskTrack> *rows : {&disk.songs, &disk.hidden})
         for (const DiskTrack &t : *rows) out.push_back(t.picture);
+    return out;
+}
+
+std::string disk_path(const std::string &description, const std::string &path) {
+    if (path.empty() || path[0] == '/') return path;
+    size_t slash = description.find_last_of('/');
+    return slash == std::string::npos ? path : description.substr(0, slash + 1) + path;
+}
+
+std::string disk_pictures_folder(const std::string &description) {
+    return disk_path(description, "pictures");
+}
+
+std::vector<DiskPictureSource> disk_picture_sources(const DiskText &disk,
+                                                    const std::string &description,
+                                                    const std::string &pictures) {
+    std::vector<DiskPictureSource> out;
+    for (const std::string &name : disk_pictures(disk)) {
+        DiskPictureSource p{name, pictures + "/" + name, false};
+        for (const DiskArt &a : disk.art)
+            if (a.picture == name)
+                p.path = disk_path(description, a.source), p.convert = ends_with(a.source, ".png");
+        out.push_back(p);
+    }
     return out;
 }

@@ -19,11 +19,27 @@ struct DiskTrack {
     int line = 0;                                          // where the row is
 };
 
+// An art line: the file a picture is made from instead of the pictures folder's.
+struct DiskArt {
+    std::string picture; // one of disk_pictures
+    std::string source;  // as written: relative to the description's folder, or absolute
+    int line = 0;
+};
+
 struct DiskText {
     std::string title;
     std::vector<DiskTrack> songs;  // DISK_SONGS, in programme order
     std::vector<DiskTrack> hidden; // DISK_HIDDEN
     std::vector<std::string> greets[DISK_PAGES];
+    std::vector<DiskArt> art; // at most one per picture
+    bool dither = true;       // PNGs quantized with dithering ("dither off" for pixel art)
+};
+
+// Where one picture of the disk comes from.
+struct DiskPictureSource {
+    std::string picture; // the name in the archive
+    std::string path;    // the file: an art line's source, or the picture in the pictures folder
+    bool convert;        // a PNG to convert (else a GIF taken as it is)
 };
 
 // Reads TEXT, the contents of the file NAME. On a mistake returns false and sets `error` to
@@ -36,3 +52,14 @@ bool disk_read(const std::string &path, DiskText &disk, std::string &error);
 // Every picture the disk's archive holds: the program's own (font, background, dial, the
 // greetings pages) and then each song's and hidden track's.
 std::vector<std::string> disk_pictures(const DiskText &disk);
+
+// PATH as seen from the description DESCRIPTION: relative paths are taken from its folder.
+std::string disk_path(const std::string &description, const std::string &path);
+// The folder a description's pictures come from when no art line names them and no other
+// folder is given: "pictures" beside the description.
+std::string disk_pictures_folder(const std::string &description);
+// Every picture of disk_pictures, in that order, with the file it is made from: the art line's
+// source (relative to the description) or PICTURES/name.
+std::vector<DiskPictureSource> disk_picture_sources(const DiskText &disk,
+                                                    const std::string &description,
+                                                    const std::string &pictures);

@@ -54,14 +54,21 @@ std::string json_tracks(const std::vector<DiskTrack> &rows) {
     return out + "\n  ]";
 }
 
-std::string json(const DiskText &disk) {
-    std::string pictures;
-    for (const std::string &p : disk_pictures(disk))
-        pictures += (pictures.empty() ? "" : ", ") + json_string(p);
+// "pictures" lists the archive's pictures by name; "art" gives each, in the same order, the file
+// it is made from and whether that is a PNG to convert.
+std::string json(const DiskText &disk, const std::vector<DiskPictureSource> &sources) {
+    std::string pictures, art;
+    for (const DiskPictureSource &p : sources) {
+        pictures += (pictures.empty() ? "" : ", ") + json_string(p.picture);
+        art += std::string(art.empty() ? "\n    " : ",\n    ") +
+               "{\"picture\": " + json_string(p.picture) + ", \"source\": " + json_string(p.path) +
+               ", \"convert\": " + (p.convert ? "true" : "false") + "}";
+    }
     return "{\n  \"title\": " + json_string(disk.title) +
            ",\n  \"songs\": " + json_tracks(disk.songs) +
            ",\n  \"hidden\": " + json_tracks(disk.hidden) + ",\n  \"pictures\": [" + pictures +
-           "]\n}\n";
+           "],\n  \"art\": [" + art + "\n  ],\n  \"dither\": " + (disk.dither ? "true" : "false") +
+           "\n}\n";
 }
 
 std::string table(const DiskText &disk, const std::string &from) {
@@ -105,19 +112,36 @@ bool write_if_changed(const std::string &path, const std::string &text) {
 } // namespace
 
 int cmd_disk(int argc, char **argv) {
-    bool title = argc == 3 && !std::strcmp(argv[2], "--title");
-    bool cpp = argc == 4 && !std::strcmp(argv[2], "--table");
-    if (argc != 2 && !title && !cpp)
-        return tool_fail("usage: disktool disk FILE [--title | --table OUT.cpp]");
+    const char *usage =
+        "usage: disktool disk FILE [--title | --table OUT.cpp | --check] [--pictures DIR]";
+    bool title = false, check = false;
+    const char *cpp = nullptr, *pictures = nullptr;
+    if (argc < 2 || argv[1][0] == '-') return tool_fail(usage);
+    for (int i = 2; i < argc; i++) {
+        if (!std::strcmp(argv[i], "--title"))
+            title = true;
+        else if (!std::strcmp(argv[i], "--check"))
+            check = true;
+        else if (!std::strcmp(argv[i], "--table") && i + 1 < argc)
+            cpp = argv[++i];
+        else if (!std::strcmp(argv[i], "--pictures") && i + 1 < argc)
+            pictures = argv[++i];
+        else
+            return tool_fail(usage);
+    }
+    if (title + check + (cpp != nullptr) > 1) return tool_fail(usage);
     DiskText disk;
     std::string error;
     if (!disk_read(argv[1], disk, error)) return tool_fail("disk: " + error);
+    std::string folder = pictures ? pictures : disk_pictures_folder(argv[1]);
+    if (check) return tool_fail("disk: --check is not there yet");
     if (cpp) {
-        if (!write_if_changed(argv[3], table(disk, argv[1])))
-            return tool_fail(std::string("disk: cannot write ") + argv[3]);
+        if (!write_if_changed(cpp, table(disk, argv[1])))
+            return tool_fail(std::string("disk: cannot write ") + cpp);
         return 0;
     }
-    std::string out = title ? disk.title + "\n" : json(disk);
+    std::string out =
+        title ? disk.title + "\n" : json(disk, disk_picture_sources(disk, argv[1], folder));
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : tool_fail("disk: cannot write the output");
 }
