@@ -10,11 +10,16 @@ function(korvath_require script)
   endforeach()
 endfunction()
 
-# korvath_read_disk(VAR): VAR gets the JSON `disktool disk` prints; a mistake in the description
-# ends the script with disktool's message, which names the line.
+# korvath_read_disk(VAR): VAR gets the JSON `disktool disk` prints (pictures without an art line
+# from PICTURES, when it is set); a mistake in the description ends the script with disktool's
+# message, which names the line.
 function(korvath_read_disk var)
-  execute_process(COMMAND ${DISKTOOL} disk ${DISK} OUTPUT_VARIABLE json ERROR_VARIABLE error
-                  RESULT_VARIABLE code)
+  set(folder "")
+  if(PICTURES)
+    set(folder --pictures ${PICTURES})
+  endif()
+  execute_process(COMMAND ${DISKTOOL} disk ${DISK} ${folder} OUTPUT_VARIABLE json
+                  ERROR_VARIABLE error RESULT_VARIABLE code)
   if(NOT code EQUAL 0)
     string(STRIP "${error}" error)
     message(FATAL_ERROR "${error}")

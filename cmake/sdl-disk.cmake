@@ -1,11 +1,12 @@
-# Assembles the Linux disk (cmake -P) from its description: the song modules copied beside the
-# program under their 8.3 names, the hidden tracks converted to MO3, and the program with the
-# archive of every picture and both hidden modules appended. The files it read are written to
-# DEPFILE, so the build assembles the disk again when any of them changes.
+# Assembles the Linux disk (cmake -P) from its description: every picture and module checked, the
+# pictures made from their art, the song modules copied beside the program under their 8.3 names,
+# the hidden tracks converted to MO3, and the program with the archive of every picture and both
+# hidden modules appended. The files it read are written to DEPFILE, so the build assembles the
+# disk again when any of them changes (an edited PNG too), and not when none did.
 #   -DDISKTOOL=  the disktool to ask and pack with   -DDISK=     the disk's description
-#   -DPROGRAM=   the built program                   -DPICTURES= the folder of the pictures
-#   -DWORK=      a folder for the converted modules  -DOUT=      the disk's folder
-#   -DDEPFILE=   the dependency file to write
+#   -DPROGRAM=   the built program                   -DPICTURES= the pictures without art lines
+#   -DWORK=      a folder for the made pictures and  -DOUT=      the disk's folder
+#                the converted modules               -DDEPFILE=  the dependency file to write
 include(${CMAKE_CURRENT_LIST_DIR}/disk-read.cmake)
 korvath_require(sdl-disk.cmake DISKTOOL DISK PROGRAM PICTURES WORK OUT DEPFILE)
 korvath_read_disk(disk)
@@ -14,31 +15,29 @@ korvath_disk_rows("${disk}" songs source song_sources)
 korvath_disk_rows("${disk}" hidden module hidden_modules)
 korvath_disk_rows("${disk}" hidden source hidden_sources)
 
-set(missing "")
-set(modules ${song_modules} ${hidden_modules})
-set(sources ${song_sources} ${hidden_sources})
-foreach(module source IN ZIP_LISTS modules sources)
-  if(NOT EXISTS ${source})
-    list(APPEND missing "${module} (from ${source})")
-  endif()
-endforeach()
-if(missing)
-  list(JOIN missing ", " missing)
-  message(FATAL_ERROR "The disk cannot be assembled: ${DISK} names modules whose source files "
-                      "do not exist: ${missing}. Install the music packages (bash "
-                      "scripts/setup.sh run) or correct the description.")
-endif()
-
 file(MAKE_DIRECTORY ${OUT} ${WORK})
-foreach(module source IN ZIP_LISTS song_modules song_sources)
-  file(COPY_FILE ${source} ${OUT}/${module} ONLY_IF_DIFFERENT)
-endforeach()
+# Every picture and module is checked against what the program demands before anything is
+# packed (each mistake one line: the file, its role, the rule); the pictures are then written into
+# WORK/art, PNG art converted, GIFs as they are. The depfile names the files they came from.
+execute_process(COMMAND ${DISKTOOL} art ${DISK} ${WORK}/art --pictures ${PICTURES}
+                RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "The disk cannot be assembled: ${DISK} has the mistakes listed above. "
+                      "(The shipped disk's modules come with the music packages: bash "
+                      "scripts/setup.sh run.)")
+endif()
 set(pictures "")
+set(art_sources "")
 string(JSON count LENGTH "${disk}" pictures)
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
   string(JSON name GET "${disk}" pictures ${i})
-  list(APPEND pictures ${PICTURES}/${name})
+  string(JSON source GET "${disk}" art ${i} source)
+  list(APPEND pictures ${WORK}/art/${name})
+  list(APPEND art_sources ${source})
+endforeach()
+foreach(module source IN ZIP_LISTS song_modules song_sources)
+  file(COPY_FILE ${source} ${OUT}/${module} ONLY_IF_DIFFERENT)
 endforeach()
 set(pack ${pictures})
 foreach(module source IN ZIP_LISTS hidden_modules hidden_sources)
@@ -51,7 +50,7 @@ file(RENAME ${OUT}/korvath.part ${OUT}/korvath)
 
 # The depfile: the program with the archive depends on everything read above.
 set(deps "")
-foreach(path IN LISTS DISK pictures song_sources hidden_sources)
+foreach(path IN LISTS DISK art_sources song_sources hidden_sources)
   string(REPLACE " " "\\ " path "${path}")
   string(APPEND deps " ${path}")
 endforeach()

@@ -37,6 +37,7 @@ int32_t l_loadpic(const char *name, uint8_t **out, int32_t type, int32_t heap) {
         if (same_extension(ext, l.extension)) {
             // A decoder's message does not name the picture; the reason does.
             s_reason("while loading the picture %s", name);
+            l_setpicrule(nullptr);
             int32_t size = l.load(name, out, type, heap);
             s_clear_reason();
             return size;

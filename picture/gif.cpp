@@ -1,13 +1,13 @@
 // l_loadgif: the first image of a GIF file, decoded into an 8-bit picture (l_decodegif: the
 // same from bytes in memory).
 //
-// Reads a small subset: signature "GIF" or "F& " (the version is not examined), the screen
-// descriptor, one colour table of 2^(N+1) entries (always read, whatever the flags say), the
-// image descriptor right after it, the minimum code size (2 to 9) and the LZW data sub-blocks up
-// to the end code. Not read: extension blocks, local colour tables, interlacing, further images;
-// such files are not detected and decode to a wrong picture or fail on a later field.
-// Rejects: another signature, a minimum code size outside 2-9, a file that ends before the end
-// code. Types 1 (grey) and 2 (palettized, the default).
+// Reads a small subset (l_gifrule, gif_rule.cpp, names the rule a file breaks): signature "GIF" or
+// "F& " (the version is not examined), the screen descriptor, one colour table of 2^(N+1) entries
+// (always read, whatever the flags say), the image descriptor right after it, the minimum code size
+// (2 to 9) and the LZW data sub-blocks up to the end code. Not read: extension blocks, local colour
+// tables, interlacing, further images; such files are not detected and decode to a wrong picture or
+// fail on a later field. Rejects: another signature, a minimum code size outside 2-9, a file that
+// ends before the end code. Types 1 (grey) and 2 (palettized, the default).
 //
 // Damaged LZW data never reads a table slot that was not filled since the last clear code and
 // never writes past the stack or the picture:
@@ -173,6 +173,10 @@ int32_t l_decodegif(const uint8_t *bytes, int32_t size, const char *name, uint8_
                     int32_t type, int32_t heap) {
     if (type == 0) type = 2;
     if (type != 1 && type != 2) s_panic("l_loadgif: %s cannot be converted", name);
+    // A file outside the subset fails later with a message about a field; the reason says why.
+    const char *rule = l_gifrule(bytes, size);
+    l_setpicrule(rule);
+    if (rule) s_reason("%s: %s", name, rule);
     gif_bytes = bytes;
     gif_size = size;
     gif_pos = 0;

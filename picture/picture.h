@@ -23,6 +23,15 @@ int32_t l_decodegif(const uint8_t *bytes, int32_t size, const char *name, uint8_
 int32_t l_decoderix(const uint8_t *bytes, int32_t size, const char *name, uint8_t **out,
                     int32_t type, int32_t heap);
 
+// The first rule of the GIF decoder's subset that the `size` bytes break, in words ("an extension
+// block at byte 781 (...)", "a local colour table ...", "a PNG picture, not a GIF file"), or
+// nullptr when they keep to it. The text lives until the next call.
+const char *l_gifrule(const uint8_t *bytes, int32_t size);
+// The rule the picture loaded last broke ("" when none): set by the GIF decoder, cleared by
+// l_loadpic before each load, so a later check of the picture can say why it came out wrong.
+const char *l_picrule();
+void l_setpicrule(const char *rule);
+
 // Largest picture (width x height pixels) a loader allocates from the general allocator.
 constexpr int64_t L_MAX_PICTURE_BYTES = 64ll << 20;
 

@@ -25,9 +25,11 @@ uint16_t *colortable() {
 // reads every picture at one fixed size, so any other size is fatal.
 void load_picture(const char *name, uint8_t **out, int32_t align, int32_t width, int32_t height) {
     l_loadpic(name, out, 2, align);
-    if (l_picwidth != width || l_picheight != height)
+    if (l_picwidth != width || l_picheight != height) {
+        if (*l_picrule()) s_reason("%s: %s", name, l_picrule()); // why the size came out wrong
         s_panic("load_assets: %s is %d x %d, expected %d x %d", name, l_picwidth, l_picheight,
                 width, height);
+    }
 }
 
 constexpr int32_t PANEL_W = 160, PANEL_H = 230;

@@ -19,6 +19,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkgconf
   libsdl2-dev libopenmpt-dev libpng-dev
+  # disktool converts a maker's PNG art: libimagequant chooses the palettes
+  libimagequant-dev
   heroes-sound-tracks tecnoballz-data freedroid-data
   xvfb xdotool imagemagick sox
   # X fonts, so the program's message boxes can be drawn under Xvfb

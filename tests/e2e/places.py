@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of where the disk finds its files and of what it says when it stops: the
 program started from another folder, through a symbolic link and from a very long path; an
-archive damaged at its end; song modules that cannot be played; no display at all.
+archive damaged at its end; song modules that cannot be played; a background outside the GIF
+subset; no display at all.
 
     places.py --program PATH --disk content/disk.txt --disktool PATH --out DIR CASE
 """
@@ -221,6 +222,53 @@ def case_module_reasons(args, out):
             shutil.rmtree(folder, ignore_errors=True)
 
 
+def case_picture_reasons(args, out):
+    """The background is a GIF outside the decoder's subset (an extension block before the image,
+    a PNG under the GIF's name, a local colour table): the system's message as it always was,
+    then a reason naming the rule the file breaks, exit code 0."""
+    def extension(gif, at):
+        return b"GIF89a" + gif[6:at] + bytes([0x21, 0xF9, 4, 1, 0, 0, 0, 0]) + gif[at:]
+
+    def png(gif, at):
+        return b"\x89PNG\r\n\x1a\n" + bytes(100)
+
+    def local_table(gif, at):  # 256 light grey entries after the image descriptor
+        return gif[:at + 9] + bytes([gif[at + 9] | 0x87]) + bytes([0xF0] * 768) + gif[at + 10:]
+
+    cases = [
+        ("extension", extension, "an extension block at byte {at} (GIF89a transparency, "
+         "animation or a comment; the image must follow the colour table directly)"),
+        ("png", png, "a PNG picture, not a GIF file"),
+        ("local_table", local_table, "a local colour table (in the image descriptor at byte {at})"),
+    ]
+    for label, make, reason in cases:
+        folder = disk_folder(args.disk)
+        path = os.path.join(folder, "tlorin.gif")
+        with open(path, "rb") as f:
+            gif = f.read()
+        at = 13 + 3 * (2 << (gif[10] & 7))  # the image descriptor, right after the table
+        with open(path, "wb") as f:
+            f.write(make(gif, at))
+        program = os.path.join(folder, "korvath")
+        place(args.program, program)
+        display = Display(depth=24)
+        run = PlacedRun(args.disk, display, out, "picture-" + label, program, folder)
+        try:
+            dismiss_box(run, display, 10, window_expected=False)  # before the window opens
+            check(run.wait_exit(5) == 0, "%s: exit code" % label)
+            lines = run.stderr().splitlines()
+            panics = [i for i, line in enumerate(lines) if line.startswith("korvath system panic: ")]
+            check(panics, "%s: no message in %r" % (label, lines))
+            after = lines[panics[0] + 1:]
+            expected = "reason: tlorin.gif: " + reason.format(at=at)
+            check(after[:1] == [expected],
+                  "%s: the line after the message is %r, not %r" % (label, after[:1], expected))
+        finally:
+            run.finish()
+            display.close()
+            shutil.rmtree(folder, ignore_errors=True)
+
+
 def case_no_display(args, out):
     """No display at all: the window class message, and the reason."""
     folder = disk_folder(args.disk)
@@ -250,6 +298,7 @@ CASES = {
     "long_path": case_long_path,
     "damaged_archive": case_damaged_archive,
     "module_reasons": case_module_reasons,
+    "picture_reasons": case_picture_reasons,
     "no_display": case_no_display,
 }
 

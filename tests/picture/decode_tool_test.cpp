@@ -68,11 +68,61 @@ TEST(DecodeTool, BadInputGivesTheLoadersMessage) {
     std::string bad = write_temp("bad.gif", {'G', 'I', 'F', '8', '9', 'a', 1});
     ProcessResult r = disktool({"decode", bad, write_temp("bad.png", {})});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, "disktool: gif.getb: unexpected end of gif file\n");
+    EXPECT_EQ(r.out,
+              "disktool: decode: " + bad + ": it ends at byte 7, inside the screen descriptor\n");
     r = disktool({"decode", "--info", write_temp("bad.rix", {'R', 'I', 'X'})});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.out.find("l_loadrix: "), std::string::npos);
     EXPECT_NE(r.out.find(" is not a RIX file"), std::string::npos);
+}
+
+// A GIF outside the decoder's subset is named by the first rule it breaks, not by the size or
+// allocation failure the decoder would meet further on.
+TEST(DecodeTool, ABadGifIsNamedByTheRuleItBreaks) {
+    Bytes palette(12, 50); // 4 colours: the image descriptor is at byte 25
+    Bytes good = gif_file(7, 5, 1, palette, 2, sub_blocks(lzw_pack(2, {4, 1, 5})));
+    auto with = [&](size_t at, Bytes bytes, bool insert) {
+        Bytes f = good;
+        if (insert)
+            f.insert(f.begin() + long(at), bytes.begin(), bytes.end());
+        else
+            std::copy(bytes.begin(), bytes.end(), f.begin() + long(at));
+        return f;
+    };
+    Bytes second(good.begin() + 25, good.end() - 1); // the image again, before the trailer
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    const struct {
+        Bytes file;
+        std::string rule;
+    } cases[] = {
+        {png, "a PNG picture, not a GIF file"},
+        {Bytes{'B', 'M', 0, 0, 0, 0, 0, 0}, "a BMP picture, not a GIF file"},
+        {with(25, {0x21, 0xF9, 4, 1, 0, 0, 0, 0}, true),
+         "an extension block at byte 25 (GIF89a transparency, animation or a comment; the image "
+         "must follow the colour table directly)"},
+        {with(10, {0x71}, false), "no global colour table (the decoder reads its colours there)"},
+        {with(34, {0x81}, false), "a local colour table (in the image descriptor at byte 25)"},
+        {with(34, {0x40}, false), "interlaced (the image descriptor at byte 25)"},
+        {with(30, {0, 0}, false), "an image of 0 x 5 pixels"},
+        {with(35, {12}, false), "an LZW minimum code size of 12 (2 to 9 are read)"},
+        {with(good.size() - 1, second, true), "a second image at byte " +
+                                                  std::to_string(good.size() - 1) +
+                                                  " (an animation: only the first image is read)"},
+        {with(25, {0x3B}, false), "no image (the trailer at byte 25)"},
+        {Bytes(good.begin(), good.begin() + 20), "it ends at byte 20, inside the global colour "
+                                                 "table"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        std::string path = write_temp("rule" + std::to_string(n++) + ".gif", c.file);
+        ProcessResult r = disktool({"decode", "--info", path});
+        EXPECT_EQ(r.code, 1) << c.rule;
+        EXPECT_EQ(r.out, "disktool: decode: " + path + ": " + c.rule + "\n");
+    }
+    // Extensions after the image are never read, so they break nothing.
+    Bytes trailing = with(good.size() - 1, {0x21, 0xFE, 2, 'h', 'i', 0}, true);
+    ProcessResult r = disktool({"decode", "--info", write_temp("trailing.gif", trailing)});
+    EXPECT_EQ(r.code, 0) << r.out;
 }
 
 } // namespace

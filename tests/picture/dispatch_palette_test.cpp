@@ -71,13 +71,24 @@ TEST(Dispatch, ADecodersFailureIsExplainedByThePicturesName) {
     Bytes gif = gif_of_codes(2, 1, 8, {256, 3, 4, 257});
     std::string cut = write_temp("cut.gif", Bytes(gif.begin(), gif.begin() + 20));
     std::string big = write_temp("big.gif", gif_of_codes(8000, 8000, 8, {256, 3, 4, 257}));
+    // A GIF89a graphic control extension before the image: the decoder takes its bytes for the
+    // image descriptor and fails on a later field; the reason names the extension.
+    Bytes extended = gif;
+    const uint8_t control[] = {0x21, 0xF9, 4, 1, 0, 0, 0, 0};
+    extended.insert(extended.begin() + 781, control, control + sizeof control);
+    std::string ext = write_temp("ext.gif", extended);
     const struct {
         std::string path;
         int32_t heap;
-        const char *message;
+        std::string message; // the system's message, as it always was
+        std::string reason;
     } cases[] = {
-        {cut, 0, "gif.getb: unexpected end of gif file"},
-        {big, 2, "h_alloc: internal heap is full."},
+        {cut, 0, "gif.getb: unexpected end of gif file",
+         cut + ": it ends at byte 20, inside the global colour table"},
+        {big, 2, "h_alloc: internal heap is full.", "while loading the picture " + big},
+        {ext, 2, "l_loadgif: " + ext + " has size problems",
+         ext + ": an extension block at byte 781 (GIF89a transparency, animation or a comment; "
+               "the image must follow the colour table directly)"},
     };
     for (const auto &c : cases) {
         s_clear_reason();
@@ -88,7 +99,7 @@ TEST(Dispatch, ADecodersFailureIsExplainedByThePicturesName) {
                   c.message);
         char reason[1024];
         s_take_reason(reason, sizeof reason);
-        EXPECT_EQ(std::string(reason), "while loading the picture " + c.path);
+        EXPECT_EQ(std::string(reason), c.reason);
     }
     // A picture that loads leaves no reason behind.
     uint8_t *out = nullptr;

@@ -113,6 +113,14 @@ int cmd_decode(int argc, char **argv) {
     const char *name = info ? argv[2] : argv[1];
 
     HeapScope heap;
+    if (has_extension(name, "gif")) {
+        // A GIF outside the decoder's subset would decode to nonsense sizes; say why instead.
+        uint8_t *bytes;
+        int32_t size = l_loadfile(name, &bytes, 0);
+        l_owned file(bytes);
+        if (const char *rule = l_gifrule(bytes, size))
+            return tool_fail(std::string("decode: ") + name + ": " + rule);
+    }
     Decoded d;
     decode(name, d);
     if (info) {

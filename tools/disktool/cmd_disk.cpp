@@ -134,7 +134,7 @@ int cmd_disk(int argc, char **argv) {
     std::string error;
     if (!disk_read(argv[1], disk, error)) return tool_fail("disk: " + error);
     std::string folder = pictures ? pictures : disk_pictures_folder(argv[1]);
-    if (check) return tool_fail("disk: --check is not there yet");
+    if (check) return disk_check(disk, argv[1], folder, nullptr);
     if (cpp) {
         if (!write_if_changed(cpp, table(disk, argv[1])))
             return tool_fail(std::string("disk: cannot write ") + cpp);

@@ -11,6 +11,15 @@ int cmd_decode(int argc, char **argv);
 int cmd_mo3(int argc, char **argv);
 int cmd_modinfo(int argc, char **argv);
 int cmd_disk(int argc, char **argv);
+int cmd_art(int argc, char **argv);
+
+struct DiskText;
+// Checks every picture and module of DISK (read from the file DESCRIPTION; pictures without an
+// art line come from PICTURES) against what the program demands, each failure one line on
+// standard error; with OUT, writes every picture as a GIF into that folder once all passed.
+// Returns the exit code.
+int disk_check(const DiskText &disk, const std::string &description, const std::string &pictures,
+               const char *out);
 
 // Prints "disktool: <text>" on standard error and returns exit code 1.
 int tool_fail(const std::string &text);

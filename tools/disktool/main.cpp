@@ -29,10 +29,17 @@ const Command commands[] = {
      "Decode a picture (GIF, RIX, JPG) with the disk's own decoders and write it as PNG;\n"
      "      --info prints width, height, palette size and the loader's result instead."},
     {"mo3", cmd_mo3, "mo3 IN OUT", "Convert a MOD (or XM) module to MO3."},
-    {"disk", cmd_disk, "disk FILE [--title | --table OUT.cpp]",
+    {"disk", cmd_disk, "disk FILE [--title | --table OUT.cpp | --check] [--pictures DIR]",
      "Check a disk's description (content/disk.txt) and print it as JSON: the title, the\n"
-     "      song and hidden rows (module, picture, source) and every picture the archive holds;\n"
-     "      --title prints the title alone, --table writes the program's song table as C++."},
+     "      song and hidden rows (module, picture, source) and every picture the archive holds,\n"
+     "      with the file it is made from; --title prints the title alone, --table writes the\n"
+     "      program's song table as C++, --check checks every picture and module against what\n"
+     "      the program demands (one line per mistake). Pictures without an art line come from\n"
+     "      DIR (default: the folder 'pictures' beside FILE)."},
+    {"art", cmd_art, "art DISK OUTDIR [--pictures DIR]",
+     "Check the disk as disk --check does, then write every picture it packs into OUTDIR as a\n"
+     "      GIF the disk reads: PNG art converted (the panel pictures and digits to one palette),\n"
+     "      GIFs copied as they are."},
     {"modinfo", cmd_modinfo, "modinfo FILE",
      "Print a module's format, title, orders and duration through the sound layer."},
 };

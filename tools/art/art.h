@@ -1,0 +1,52 @@
+// A disk maker's art made into the disk's pictures: PNG files of any kind read as RGBA, palettes
+// chosen by libimagequant (one for a set of pictures shown together), pictures mapped onto them,
+// and GIF files written in the subset the disk's decoder reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 8-bit RGBA, rows top to bottom, no padding.
+struct ArtRgba {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+};
+
+// An indexed picture and its palette (entries past `colours` are black).
+struct ArtIndexed {
+    int w = 0, h = 0;
+    std::vector<uint8_t> index;
+    uint8_t rgb[256][3] = {};
+    int colours = 0;
+};
+
+// Reads the PNG at PATH (palette, grey, RGB, with or without alpha or tRNS, 1-16 bits) as RGBA;
+// 16-bit channels are scaled to 8 bits with rounding, no gamma is applied. False with `error`
+// saying what is wrong ("not a PNG file", libpng's message, the system's error).
+bool art_read_png(const std::string &path, ArtRgba &out, std::string &error);
+
+// Writes RGBA as an 8-bit PNG (tests and the benchmark).
+bool art_write_png(const std::string &path, const ArtRgba &pic);
+
+// Pixels with alpha below one half become black, the others opaque with their colour: what an
+// opaque picture shows of a PNG with transparency.
+void art_flatten(ArtRgba &pic);
+
+// One palette of at most `colours` (<= 256) for all PICS together, each mapped onto it (with
+// dithering when `dither`); libimagequant. Pixels are taken as opaque.
+std::vector<ArtIndexed> art_quantize(const std::vector<const ArtRgba *> &pics, int colours,
+                                     bool dither);
+
+// PIC mapped onto the given palette: the nearest entry, or Floyd-Steinberg error diffusion when
+// `dither`.
+ArtIndexed art_remap(const ArtRgba &pic, const uint8_t (*rgb)[3], int colours, bool dither);
+
+// The dial: pixels with alpha below one half become entry 0 (transparent), the rest are
+// quantized into entries 1..255. Entry 0 is black.
+ArtIndexed art_quantize_dial(const ArtRgba &pic, bool dither);
+
+// The GIF file of an indexed picture in the decoder's subset: GIF87a, a global table of 256
+// entries, the image descriptor right after it, no extension, no local table, not interlaced,
+// LZW with minimum code size 8.
+std::vector<uint8_t> art_gif(int w, int h, const uint8_t *index, const uint8_t (*rgb)[3]);

@@ -1,0 +1,311 @@
+// disk_check: every picture and module of a disk against what the program will demand of it,
+// before anything is packed; each failure is one line naming the file, its role and the rule,
+// and all of them are listed. With an output folder it then writes the disk's pictures there:
+// PNG art converted (the panel set to one shared palette, the background to its own, the dial
+// with its transparent pixels as colour 0), GIFs copied as they are.
+#include "tools/art/art.h"
+#include "tools/disktext/disk_text.h"
+#include "tools/disktool/disktool.h"
+#include "tools/disktool/mo3.h"
+
+#include "archive/archive.h"
+#include "picture/picture.h"
+#include "sound/sound.h"
+#include "system/panic.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+enum Kind { BACKGROUND, DIAL, PANEL };
+
+struct Role {
+    std::string what; // "a song picture", "the dial", ...
+    Kind kind;
+    int w, h;
+};
+
+Role role_of(const DiskText &disk, const std::string &picture) {
+    if (picture == "tlorin.gif") return {"the background", BACKGROUND, 350, 250};
+    if (picture == "clock.gif") return {"the dial", DIAL, 256, 256};
+    if (picture == "numbers.gif") return {"the digit font", PANEL, 63, 9};
+    for (const DiskTrack &t : disk.songs)
+        if (t.picture == picture) return {"a song picture", PANEL, 160, 230};
+    for (const DiskTrack &t : disk.hidden)
+        if (t.picture == picture) return {"a hidden track's picture", PANEL, 160, 230};
+    return {"a greetings picture", PANEL, 160, 230};
+}
+
+// One picture as found: the file's bytes or pixels, whether it passed.
+struct Picture {
+    DiskPictureSource source;
+    Role role;
+    bool ok = false;
+    std::vector<uint8_t> file; // a GIF's bytes, packed as they are
+    ArtIndexed gif;            // a GIF decoded
+    ArtRgba png;               // a PNG read
+    ArtIndexed made;           // what is written
+};
+
+struct Failures {
+    std::vector<std::string> lines;
+    void add(const std::string &file, const std::string &text) {
+        lines.push_back(file + ": " + text);
+    }
+};
+
+struct Panic : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+[[noreturn]] void throw_panic(const char *text) {
+    throw Panic(text);
+}
+
+// Runs `fn` with s_panic turned into an exception; its message, or "" when none came.
+template <typename Fn> std::string catch_panic(Fn fn) {
+    s_panic_handler_fn previous = s_set_panic_handler(throw_panic);
+    std::string text;
+    try {
+        fn();
+    } catch (const Panic &p) {
+        text = p.what();
+    }
+    s_set_panic_handler(previous);
+    s_clear_reason();
+    return text;
+}
+
+bool read_bytes(const std::string &path, std::vector<uint8_t> &out, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return error = std::strerror(errno), false;
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string t = s.str();
+    out.assign(t.begin(), t.end());
+    return true;
+}
+
+std::string hex(const uint8_t *rgb) {
+    char t[8];
+    std::snprintf(t, sizeof t, "#%02x%02x%02x", rgb[0], rgb[1], rgb[2]);
+    return t;
+}
+
+std::string size_text(int w, int h) {
+    return std::to_string(w) + " x " + std::to_string(h);
+}
+
+// Reads one picture and checks what needs no other picture: the file, its format, its size.
+void load(Picture &p, Failures &f) {
+    const std::string &path = p.source.path;
+    const Role &r = p.role;
+    std::string error;
+    if (p.source.convert) {
+        if (!art_read_png(path, p.png, error))
+            return f.add(path, error + "; " + r.what + " (" + p.source.picture +
+                                   ") is converted from a PNG");
+        if (p.png.w != r.w || p.png.h != r.h)
+            return f.add(path, size_text(p.png.w, p.png.h) + ", " + r.what + " is " +
+                                   size_text(r.w, r.h));
+        if (r.kind == DIAL) {
+            bool clear = false;
+            for (size_t i = 3; i < p.png.px.size() && !clear; i += 4) clear = p.png.px[i] < 128;
+            if (!clear)
+                return f.add(path, "no pixel is transparent (alpha below one half), and the "
+                                   "dial's hub and corners must be: they become colour 0");
+        } else {
+            art_flatten(p.png);
+        }
+        p.ok = true;
+        return;
+    }
+    if (!read_bytes(path, p.file, error))
+        return f.add(path, "cannot be read (" + error + "); it is " + r.what + " (" +
+                               p.source.picture + ")");
+    if (p.file.size() > size_t(INT32_MAX))
+        return f.add(path, "too large for a picture; it is " + r.what);
+    if (const char *rule = l_gifrule(p.file.data(), int32_t(p.file.size())))
+        return f.add(path, std::string(rule) + "; " + r.what +
+                               " is a GIF in the subset the disk's decoder reads");
+    uint8_t *pixels = nullptr;
+    std::string panic = catch_panic(
+        [&] { l_decodegif(p.file.data(), int32_t(p.file.size()), path.c_str(), &pixels, 2, 0); });
+    l_owned owner(pixels);
+    if (!panic.empty()) return f.add(path, "the decoder stops: " + panic + "; it is " + r.what);
+    if (l_picwidth != r.w || l_picheight != r.h)
+        return f.add(path, size_text(l_picwidth, l_picheight) + ", " + r.what + " is " +
+                               size_text(r.w, r.h));
+    p.gif.w = l_picwidth, p.gif.h = l_picheight;
+    p.gif.index.assign(pixels, pixels + size_t(l_picwidth) * size_t(l_picheight));
+    std::memcpy(p.gif.rgb, l_palette, sizeof p.gif.rgb);
+    p.gif.colours = 2 << (p.file[10] & 7);
+    if (r.kind == DIAL) {
+        bool zero = false;
+        for (uint8_t v : p.gif.index) zero |= v == 0;
+        if (!zero)
+            return f.add(path, "colour 0 is not used, and it is the dial's transparent colour "
+                               "(its hub and corners)");
+    }
+    p.ok = true;
+}
+
+// The first colour the picture uses that the shared palette shows differently, or -1.
+int palette_difference(const ArtIndexed &pic, const ArtIndexed &shared) {
+    bool used[256] = {};
+    for (uint8_t v : pic.index) used[v] = true;
+    for (int e = 0; e < 256; e++)
+        if (used[e] && std::memcmp(pic.rgb[e], shared.rgb[e], 3)) return e;
+    return -1;
+}
+
+// The panel set: the song, hidden and greetings pictures and the digits, all shown through the
+// palette of the last song's picture. Given GIFs fix that palette and must agree on it; PNGs are
+// mapped onto it, or, when every panel picture is a PNG, quantized together to one. Without
+// `make` only the GIFs' palettes are checked.
+void make_panel_set(const DiskText &disk, std::vector<Picture> &pics, Failures &f, bool make) {
+    std::vector<Picture *> gifs, pngs;
+    for (Picture &p : pics)
+        if (p.role.kind == PANEL && p.ok) (p.source.convert ? pngs : gifs).push_back(&p);
+    Picture *shown = nullptr; // whose palette the program uses
+    for (Picture *p : gifs)
+        if (p->source.picture == disk.songs.back().picture) shown = p;
+    if (!shown && !gifs.empty()) shown = gifs.front();
+    if (shown) {
+        for (Picture *p : gifs) {
+            int e = palette_difference(p->gif, shown->gif);
+            if (e < 0) continue;
+            f.add(p->source.path, "colour " + std::to_string(e) + " is " + hex(p->gif.rgb[e]) +
+                                      " here and " + hex(shown->gif.rgb[e]) + " in " +
+                                      shown->source.path + ", and " + p->role.what +
+                                      " is shown through the one palette of the panel pictures");
+            p->ok = false;
+        }
+        if (make)
+            for (Picture *p : pngs)
+                p->made = art_remap(p->png, shown->gif.rgb, shown->gif.colours, disk.dither);
+        return;
+    }
+    if (!make) return;
+    std::vector<const ArtRgba *> in;
+    for (Picture *p : pngs) in.push_back(&p->png);
+    std::vector<ArtIndexed> out = art_quantize(in, 256, disk.dither);
+    for (size_t k = 0; k < pngs.size(); k++) {
+        if (k < out.size()) {
+            pngs[k]->made = out[k];
+        } else {
+            f.add(pngs[k]->source.path, "libimagequant found no palette for the panel pictures");
+            pngs[k]->ok = false;
+        }
+    }
+}
+
+// Checks each song's module as the program opens it, and each hidden track's as it is converted
+// to MO3 and then opened from memory.
+void check_modules(const DiskText &disk, const std::string &description, Failures &f) {
+    for (size_t k = 0; k < disk.songs.size() + disk.hidden.size(); k++) {
+        bool song = k < disk.songs.size();
+        const DiskTrack &t = song ? disk.songs[k] : disk.hidden[k - disk.songs.size()];
+        std::string path = disk_path(description, t.source);
+        std::string role = song ? "song " + std::to_string(k + 1) + "'s module (" + t.module + ")"
+                                : "hidden track " + std::to_string(k - disk.songs.size() + 1) +
+                                      "'s module (" + t.module + ")";
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!read_bytes(path, bytes, error)) {
+            f.add(path, "cannot be read (" + error + "); it is " + role);
+            continue;
+        }
+        if (song) {
+            uint32_t music = snd_load_file(path.c_str());
+            if (!music) {
+                f.add(path, std::string("the sound layer cannot open it (") + snd_error() +
+                                "); it is " + role);
+                continue;
+            }
+            snd_music_free(music);
+            continue;
+        }
+        std::vector<uint8_t> mo3;
+        std::string panic = catch_panic([&] { mo3 = mo3_convert(bytes.data(), bytes.size()); });
+        if (!panic.empty()) {
+            f.add(path, "cannot be converted to MO3 (" + panic + "); " + role +
+                            " is made from a MOD or XM module");
+            continue;
+        }
+        uint32_t music = snd_load_memory(mo3.data(), mo3.size());
+        if (!music) {
+            f.add(path, std::string("the sound layer cannot open the MO3 made from it (") +
+                            snd_error() + "); it is " + role);
+            continue;
+        }
+        snd_music_free(music);
+    }
+}
+
+bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    std::string part = path + ".part";
+    std::FILE *f = std::fopen(part.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok || std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int disk_check(const DiskText &disk, const std::string &description, const std::string &folder,
+               const char *out) {
+    Failures f;
+    std::vector<Picture> pics;
+    std::map<std::string, bool> seen;
+    for (const DiskPictureSource &s : disk_picture_sources(disk, description, folder)) {
+        if (seen[s.picture]) continue; // a picture two rows share is made once
+        seen[s.picture] = true;
+        pics.emplace_back();
+        pics.back().source = s;
+        pics.back().role = role_of(disk, s.picture);
+        load(pics.back(), f);
+    }
+    check_modules(disk, description, f);
+    // Pictures are made only when they will be written: with an output folder and no mistake.
+    make_panel_set(disk, pics, f, out && f.lines.empty());
+    for (Picture &p : pics) {
+        if (!out || !f.lines.empty() || !p.ok || !p.source.convert || p.role.kind == PANEL)
+            continue;
+        if (p.role.kind == DIAL) {
+            p.made = art_quantize_dial(p.png, disk.dither);
+        } else {
+            std::vector<ArtIndexed> one = art_quantize({&p.png}, 256, disk.dither);
+            if (one.empty()) {
+                f.add(p.source.path, "libimagequant found no palette for it");
+                p.ok = false;
+                continue;
+            }
+            p.made = one[0];
+        }
+    }
+
+    for (const std::string &line : f.lines) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!f.lines.empty())
+        return tool_fail(description + ": " + std::to_string(f.lines.size()) +
+                         (f.lines.size() == 1 ? " mistake" : " mistakes") +
+                         (out ? "; no picture was written" : ""));
+    if (!out) return 0;
+    for (Picture &p : pics) {
+        std::vector<uint8_t> bytes =
+            p.source.convert ? art_gif(p.made.w, p.made.h, p.made.index.data(), p.made.rgb)
+                             : p.file;
+        std::string path = std::string(out) + "/" + p.source.picture;
+        if (!write_bytes(path, bytes)) return tool_fail("art: cannot write " + path);
+    }
+    return 0;
+}
