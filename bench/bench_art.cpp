@@ -7,7 +7,9 @@
 //           /usr/share/games/freedroid/graphics), converted to PNG by ImageMagick;
 //   smooth  synthetic full-colour fields (sums of sines), the worst case for a palette.
 // It prints the mean and 95th-percentile CIE76 colour difference (delta E against the PNG) and
-// the time of each, then times our quantizer with Google Benchmark. Run it by hand:
+// the time of each (wall, and processor time: ours in this process, ImageMagick's in its two
+// runs of convert, which include reading and writing PNG files), then times our quantizer with
+// Google Benchmark. Run it by hand:
 //   build/bench/bench_art [--benchmark_filter=...]
 #include "archive/archive.h"
 #include "picture/picture.h"
@@ -16,6 +18,7 @@
 #include "tools/art/art.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -153,15 +156,26 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Processor time (user and system) of this process or of its finished children so far: what
+// the work costs on a busy machine, where wall time depends on what else runs.
+double cpu_seconds(int who) {
+    rusage u;
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // ImageMagick: one palette for the set appended side by side (the digits padded with black), then
 // each picture remapped onto it (its default dithering), read back from PNG.
-std::vector<ArtRgba> imagemagick(const Set &s, const TempFolder &dir, double &seconds) {
+std::vector<ArtRgba> imagemagick(const Set &s, const TempFolder &dir, double &seconds,
+                                 double &cpu) {
     std::vector<std::string> in;
     for (size_t k = 0; k < s.pics.size(); k++) {
         in.push_back(dir.path(s.name + "_in" + std::to_string(k) + ".png"));
         art_write_png(in.back(), s.pics[k]);
     }
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = cpu_seconds(RUSAGE_CHILDREN);
     std::vector<std::string> pal = {"convert"};
     pal.insert(pal.end(), in.begin(), in.end());
     pal.insert(pal.end(), {"-background", "black", "+append", "-colors", "256",
@@ -175,6 +189,7 @@ std::vector<ArtRgba> imagemagick(const Set &s, const TempFolder &dir, double &se
         std::exit(1);
     }
     seconds = seconds_since(t0);
+    cpu = cpu_seconds(RUSAGE_CHILDREN) - c0;
     std::vector<ArtRgba> out;
     for (size_t k = 0; k < s.pics.size(); k++) {
         char name[32];
@@ -190,23 +205,25 @@ std::vector<ArtRgba> imagemagick(const Set &s, const TempFolder &dir, double &se
 std::vector<Set> sets;
 
 void report(const TempFolder &dir) {
-    std::printf("%-7s %-28s %10s %10s %9s\n", "set", "quantizer", "mean dE", "95% dE", "time");
+    std::printf("%-7s %-28s %8s %8s %9s %9s\n", "set", "quantizer", "mean dE", "95% dE", "wall",
+                "cpu");
     for (const Set &s : sets) {
         std::vector<const ArtRgba *> in;
         for (const ArtRgba &p : s.pics) in.push_back(&p);
         for (bool dither : {true, false}) {
             auto t0 = std::chrono::steady_clock::now();
+            double c0 = cpu_seconds(RUSAGE_SELF);
             std::vector<ArtIndexed> ours = art_quantize(in, 256, dither);
-            double t = seconds_since(t0);
+            double t = seconds_since(t0), c = cpu_seconds(RUSAGE_SELF) - c0;
             Error e = delta_e(s.pics, to_rgba(ours));
-            std::printf("%-7s %-28s %10.3f %10.3f %7.3f s\n", s.name.c_str(),
+            std::printf("%-7s %-28s %8.3f %8.3f %7.3f s %7.3f s\n", s.name.c_str(),
                         dither ? "libimagequant, dithered" : "libimagequant, not dithered", e.mean,
-                        e.p95, t);
+                        e.p95, t, c);
         }
-        double t = 0;
-        Error e = delta_e(s.pics, imagemagick(s, dir, t));
-        std::printf("%-7s %-28s %10.3f %10.3f %7.3f s\n", s.name.c_str(),
-                    "ImageMagick -colors/-remap", e.mean, e.p95, t);
+        double t = 0, c = 0;
+        Error e = delta_e(s.pics, imagemagick(s, dir, t, c));
+        std::printf("%-7s %-28s %8.3f %8.3f %7.3f s %7.3f s\n", s.name.c_str(),
+                    "ImageMagick -colors/-remap", e.mean, e.p95, t, c);
     }
     std::fflush(stdout);
 }

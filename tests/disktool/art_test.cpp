@@ -318,6 +318,45 @@ TEST(Art, PngArtBecomesTheDisksGifs) {
     EXPECT_LT(mean_error(got, want), 3.0);
 }
 
+// Share of the picture's pixels whose entry is not the palette's nearest to the PNG's colour.
+double not_nearest(const ArtIndexed &gif, const ArtRgba &png) {
+    size_t off = 0;
+    for (size_t i = 0; i < gif.index.size(); i++) {
+        auto d = [&](int e) {
+            int s = 0;
+            for (int a = 0; a < 3; a++)
+                s += (gif.rgb[e][a] - png.px[i * 4 + size_t(a)]) *
+                     (gif.rgb[e][a] - png.px[i * 4 + size_t(a)]);
+            return s;
+        };
+        int best = d(gif.index[i]);
+        for (int e = 0; e < 256 && best > 0; e++) best = std::min(best, d(e));
+        off += d(gif.index[i]) > best + 12; // beyond a rounding step of each channel
+    }
+    return double(off) / double(gif.index.size());
+}
+
+// Dithering is on unless the description says "dither off": then each pixel takes about the
+// nearest colour; with it, many take another to carry the error on.
+TEST(Art, DitherOffMapsToTheNearestColour) {
+    for (bool dither : {true, false}) {
+        TestDisk d;
+        if (!dither) d.line("dither off");
+        ProcessResult r = disktool({"art", d.save(), d.path("out")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        ArtRgba png;
+        std::string error;
+        ASSERT_TRUE(art_read_png(d.path("art/tlorin.png"), png, error));
+        double share = not_nearest(decode(d.path("out/tlorin.gif")), png);
+        // (libimagequant's nearest is perceptual, so a few differ from the plain RGB nearest:
+        // measured 35% with dithering, 5% without.)
+        if (dither)
+            EXPECT_GT(share, 0.25);
+        else
+            EXPECT_LT(share, 0.1);
+    }
+}
+
 // Given GIFs keep their bytes; PNG panel pictures are then mapped onto the GIFs' palette.
 TEST(Art, GifsAreTakenAsTheyAreAndFixThePanelPalette) {
     TestDisk d;
