@@ -462,6 +462,12 @@ const Mistake mistakes[] = {
     {"a missing module", [](TestDisk &d) { std::filesystem::remove(d.path("mods/m3.xm")); },
      "{DIR}/mods/m3.xm: cannot be read (No such file or directory); it is song 4's module "
      "(m3.xm)"},
+    {"a module that is a folder",
+     [](TestDisk &d) {
+         std::filesystem::remove(d.path("mods/m3.xm"));
+         std::filesystem::create_directory(d.path("mods/m3.xm"));
+     },
+     "{DIR}/mods/m3.xm: cannot be read (not a regular file); it is song 4's module (m3.xm)"},
     {"a module libopenmpt cannot open",
      [](TestDisk &d) { write_file(d.path("mods/m4.mod"), std::vector<uint8_t>(3000, 'x')); },
      "{DIR}/mods/m4.mod: the sound layer cannot open it (libopenmpt: "},

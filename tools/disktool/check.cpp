@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -81,13 +81,28 @@ template <typename Fn> std::string catch_panic(Fn fn) {
     return text;
 }
 
-bool read_bytes(const std::string &path, std::vector<uint8_t> &out, std::string &error) {
+// Files read whole are regular files of at most this size (a module's limit in the sound layer;
+// far beyond any picture of the disk).
+constexpr uintmax_t MAX_READ = 64u << 20;
+
+// Reads PATH whole when it is a regular file of at most MAX_READ bytes; without `out`, only
+// checks that it could be. `error` says why not, in the system's words where there are some.
+bool read_bytes(const std::string &path, std::vector<uint8_t> *out, std::string &error) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return error = std::strerror(errno), false;
+    std::fclose(f);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return error = "not a regular file", false;
+    uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return error = ec.message(), false;
+    if (size > MAX_READ)
+        return error = std::to_string(size) + " bytes, more than " + std::to_string(MAX_READ),
+               false;
+    if (!out) return true;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return error = std::strerror(errno), false;
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string t = s.str();
-    out.assign(t.begin(), t.end());
+    out->assign(size_t(size), 0);
+    if (!in.read(reinterpret_cast<char *>(out->data()), std::streamsize(size)))
+        return error = "short read", false;
     return true;
 }
 
@@ -125,11 +140,9 @@ void load(Picture &p, Failures &f) {
         p.ok = true;
         return;
     }
-    if (!read_bytes(path, p.file, error))
+    if (!read_bytes(path, &p.file, error))
         return f.add(path, "cannot be read (" + error + "); it is " + r.what + " (" +
                                p.source.picture + ")");
-    if (p.file.size() > size_t(INT32_MAX))
-        return f.add(path, "too large for a picture; it is " + r.what);
     if (const char *rule = l_gifrule(p.file.data(), int32_t(p.file.size())))
         return f.add(path, std::string(rule) + "; " + r.what +
                                " is a GIF in the subset the disk's decoder reads");
@@ -217,7 +230,7 @@ void check_modules(const DiskText &disk, const std::string &description, Failure
                                       "'s module (" + t.module + ")";
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!read_bytes(path, bytes, error)) {
+        if (!read_bytes(path, song ? nullptr : &bytes, error)) {
             f.add(path, "cannot be read (" + error + "); it is " + role);
             continue;
         }
