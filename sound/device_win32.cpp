@@ -14,8 +14,8 @@ SndState snd;
 
 namespace {
 
-// Eight buffers of SND_BUFFER_FRAMES: 186 ms queued. Four (93 ms) gave gaps under Wine with
-// PulseAudio on a loaded two-core machine; the order shown runs this far ahead of the sound.
+// Eight buffers of SND_BUFFER_FRAMES, 186 ms queued: the render thread may be late by that much
+// on a busy machine before the device runs dry. The order shown runs this far ahead of the sound.
 constexpr int BUFFERS = 8;
 
 CRITICAL_SECTION lock;
