@@ -64,15 +64,13 @@ unit() { # NAME EXE: runs EXE; its output goes to build-win64/NAME.log
     fail "$1: $2 was not built"
     return 1
   fi
-  if (. scripts/xvfb.sh && xvfb_start build-win64 && trap xvfb_stop EXIT &&
+  if (. scripts/xvfb.sh && xvfb_start build-win64 && trap 'wine_end; xvfb_stop' EXIT &&
     WINEPREFIX=${KORVATH_WINEPREFIX:-/var/cache/korvath-mingw/wine64} WINEDEBUG=-all \
       WINEDLLOVERRIDES="mscoree,mshtml=" "${WINE:-/usr/lib/wine/wine64}" "$2") >"$log" 2>&1; then
-    wine_end
-    tr -d '\r' <"$log" | tail -n 1
+    tr -d '\r' <"$log" | grep -a "^$1: "
     return 0
   fi
-  wine_end
-  tr -d '\r' <"$log" | tail -n 5 >&2
+  tr -d '\r' <"$log" | grep -a -e "^FAIL" -e "^$1: " >&2
   fail "$1 under Wine (see $log)"
   return 1
 }
