@@ -71,6 +71,11 @@ record() {
   "$@" >"$work/$name.out" 2>"$work/$name.err" &
   program=$!
   sleep "$seconds"
+  # Ended as a user ends it, with Escape in its window (the only one on this display).
+  for window in $(xdotool search --onlyvisible --name '.+' 2>/dev/null); do
+    xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+  done
+  for _ in $(seq 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
   kill "$program" 2>/dev/null || true
   wait "$program" 2>/dev/null || true
   "$WINESERVER" -k 2>/dev/null || true
