@@ -10,6 +10,7 @@
 #include "archive/lzss.h"
 #include "memory/heap.h"
 #include "system/panic.h"
+#include "system/system.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -106,7 +107,7 @@ bool plain_name(const char *field) {
 
 void open_archive(const char *path) {
     absent = true;
-    l_file file(std::fopen(path, "rb"));
+    l_file file(s_fopen(path, "rb"));
     if (!file) return;
 
     uint8_t trailer[ARCHIVE_TRAILER_SIZE];
@@ -254,7 +255,7 @@ int32_t l_loadfile(const char *name, uint8_t **out, int32_t heap) {
     int32_t size = static_cast<int32_t>(lzss ? e.unpacked_size : e.stored_size);
     uint8_t *buffer = l_alloc(size, heap);
     l_owned hold(heap == 0 ? buffer : nullptr);
-    l_file file(std::fopen(archive_path, "rb"));
+    l_file file(s_fopen(archive_path, "rb"));
     if (!file) s_panic("l_loadfile: cannot reopen the archive %s", archive_path);
     if (file_seek(file.get(), data_base + e.offset, SEEK_SET) != 0)
         s_panic("l_loadfile: %s: short read", name);

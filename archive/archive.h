@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 // Looks for an archive at the end of `path` and loads its directory if there is one.
@@ -27,6 +28,10 @@ const char *l_programdir();
 // The path to open for `name`: the program's folder and `name` when anything of that name lies
 // there, else `name` as it is (relative to the working folder).
 void l_findfile(const char *name, char *path, size_t size);
+// Paths are UTF-8 text throughout (on Windows too, where the platform opens them with its wide
+// calls, s_fopen): this is `path` for the standard library's file system calls. A narrow string
+// would be read in the system's code page there, and a name outside it would not convert.
+std::filesystem::path l_path(const char *path);
 // Opens `path` for binary reading, if it is a regular file: a folder, a pipe or a device is
 // refused, as it would block or mean nothing. On failure returns nullptr with the reason (the
 // system's error text or "not a regular file") in `why`.

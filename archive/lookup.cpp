@@ -4,6 +4,7 @@
 #include "archive/archive.h"
 
 #include "system/panic.h"
+#include "system/system.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -53,6 +54,10 @@ const char *l_programdir() {
     return program_dir;
 }
 
+std::filesystem::path l_path(const char *path) {
+    return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t *>(path)));
+}
+
 void l_findfile(const char *name, char *path, size_t size) {
     if (program_dir[0] && name[0] && !absolute(name)) {
         int n = std::snprintf(path, size, "%s%s", program_dir, name);
@@ -60,7 +65,7 @@ void l_findfile(const char *name, char *path, size_t size) {
         // Anything of that name beside the program is the file meant, even when it cannot be
         // read: the reason then names it.
         if (n > 0 && size_t(n) < size &&
-            std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
+            std::filesystem::exists(std::filesystem::symlink_status(l_path(path), ec)))
             return;
     }
     std::snprintf(path, size, "%s", name);
@@ -70,7 +75,7 @@ std::FILE *l_openfile(const char *path, char *why, size_t why_size) {
 #if defined(_WIN32)
     // No pipes to block on here: the name's type is checked, then the file opened.
     std::error_code ec;
-    std::filesystem::file_status st = std::filesystem::status(path, ec);
+    std::filesystem::file_status st = std::filesystem::status(l_path(path), ec);
     if (ec) {
         std::snprintf(why, why_size, "%s", ec.message().c_str());
         return nullptr;
@@ -83,7 +88,7 @@ std::FILE *l_openfile(const char *path, char *why, size_t why_size) {
         std::snprintf(why, why_size, "not a regular file");
         return nullptr;
     }
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE *f = s_fopen(path, "rb");
     if (!f) std::snprintf(why, why_size, "%s", std::strerror(errno));
     return f;
 #else

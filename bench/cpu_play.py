@@ -6,8 +6,11 @@ Runs the disk for SECONDS (after a warm-up) on a virtual display, reads the CPU 
 and the X server spent from /proc, and the frames per second from the program's -v line at its
 end; then renders SECONDS of the first song with libopenmpt (44,100 Hz stereo, as the program
 plays it) and takes its CPU time. Extra arguments go to the program (-nopace, -zoom 2, -gdi).
+With --wine the disk is the Windows one (build-win64/disk) and korvath.exe runs under Wine
+(wine64, the prefix the Windows tests use); the program's figure is then the Wine process's.
 
     cpu_play.py --disk build/disk [--seconds 30] [program options...]
+    cpu_play.py --wine --disk build-win64/disk [--seconds 20] [-gdi]
 """
 
 import argparse
@@ -32,12 +35,21 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICK
 
 
-def play(disk, seconds, options, warmup):
+WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
+WINESERVER = os.environ.get("WINESERVER", "/usr/lib/wine/wineserver")
+
+
+def play(disk, seconds, options, warmup, wine):
     display = Display(800, 600, depth=24)
     env = dict(display.env, SDL_AUDIODRIVER="dummy")
-    program = subprocess.Popen([os.path.join(disk, "korvath"), "-v", *options], cwd=disk,
-                               env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                               text=True)
+    command = [os.path.join(disk, "korvath"), "-v", *options]
+    if wine:
+        env.update(WINEPREFIX=os.environ.get("KORVATH_WINEPREFIX",
+                                             "/var/cache/korvath-mingw/wine64"),
+                   WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=", KORVATH_NO_BOX="1")
+        command = [WINE, "korvath.exe", "-v", *options]
+    program = subprocess.Popen(command, cwd=disk, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
     try:
         window = None
         for _ in range(200):
@@ -59,6 +71,8 @@ def play(disk, seconds, options, warmup):
         if program.poll() is None:
             program.kill()
             program.wait()
+        if wine:
+            subprocess.run([WINESERVER, "-k"], env=env, check=False)
         display.close()
     wall = t1 - t0
     m = re.search(r"video: (\d+) frames in ([\d.]+) s, ([\d.]+) per second, (.*)", err)
@@ -105,13 +119,16 @@ def main():
     parser.add_argument("--seconds", type=int, default=30)
     parser.add_argument("--warmup", type=float, default=3.0)
     parser.add_argument("--song", default="heroes01.xm", help="the first song of the programme")
+    parser.add_argument("--wine", action="store_true", help="korvath.exe under Wine")
     args, options = parser.parse_known_args()
     disk = os.path.abspath(args.disk)
 
-    program, xserver, frames, path, err = play(disk, args.seconds, options, args.warmup)
+    program, xserver, frames, path, err = play(disk, args.seconds, options, args.warmup,
+                                                args.wine)
     alone = render_alone(os.path.join(disk, args.song), args.seconds) / args.seconds
-    print("korvath %s over %d s on Xvfb 800x600x24, SDL dummy audio" %
-          (" ".join(options) or "(no options)", args.seconds))
+    print("korvath%s %s over %d s on Xvfb 800x600x24, %s" %
+          (".exe under Wine" if args.wine else "", " ".join(options) or "(no options)",
+           args.seconds, "Wine's audio driver" if args.wine else "SDL dummy audio"))
     if path:
         print("  path:                 %s, converter row %s, scale %s" % path.groups())
     print("  program:              %5.2f%% of a core" % (100 * program))

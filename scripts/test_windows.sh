@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds korvath.exe for Windows with mingw-w64 (build-win64: x86_64, build-win32: i686),
+# runs the back-end's unit tests with fake devices (tests/windows: DirectDraw, WinMM) under Wine,
 # assembles the x86_64 disk from the Linux build's disk ($BUILD_DIR/disk, build/disk by default)
 # into build-win64/disk, and runs it end to end under Wine and Xvfb. Expects `scripts/setup.sh
 # windows` and the Linux disk (scripts/build.sh) to be done: the cross builds take the Linux
@@ -43,13 +44,42 @@ for target in x86_64:build-win64 i686:build-win32; do
   if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
     -DKORVATH_HOST_BUILD="$host" >/dev/null &&
-    ninja -C "$dir" -j2 korvath_exe; then
-    echo "== windows: $arch: $dir/player/korvath.exe links"
+    ninja -C "$dir" -j2 korvath_exe win32_tests; then
+    echo "== windows: $arch: $dir/player/korvath.exe and the unit tests link"
     pass
   else
     fail "$arch: $dir/player/korvath.exe does not build"
   fi
 done
+
+# The unit tests with fake devices, x86_64 under Wine (32-bit programs cannot run here). The
+# presentation test opens a window, so it runs on a virtual display.
+wine_end() { # the Wine server and its desktop, bound to the display that is gone
+  WINEPREFIX=${KORVATH_WINEPREFIX:-/var/cache/korvath-mingw/wine64} \
+    "${WINESERVER:-/usr/lib/wine/wineserver}" -k 2>/dev/null || true
+}
+unit() { # NAME EXE: runs EXE; its output goes to build-win64/NAME.log
+  local log=build-win64/$1.log
+  if [ ! -f "$2" ]; then
+    fail "$1: $2 was not built"
+    return 1
+  fi
+  if (. scripts/xvfb.sh && xvfb_start build-win64 && trap 'wine_end; xvfb_stop' EXIT &&
+    WINEPREFIX=${KORVATH_WINEPREFIX:-/var/cache/korvath-mingw/wine64} WINEDEBUG=-all \
+      WINEDLLOVERRIDES="mscoree,mshtml=" "${WINE:-/usr/lib/wine/wine64}" "$2") >"$log" 2>&1; then
+    tr -d '\r' <"$log" | grep -a "^$1: "
+    return 0
+  fi
+  tr -d '\r' <"$log" | grep -a -e "^FAIL" -e "^$1: " >&2
+  fail "$1 under Wine (see $log)"
+  return 1
+}
+if unit ddraw_test build-win64/tests/windows/test_win32_ddraw.exe; then pass; fi
+if unit device_test build-win64/tests/windows/test_win32_device.exe; then
+  # Said once per refusal, and each of the test's two devices refuses once.
+  said=$(grep -c "sound: the audio device refused a buffer" build-win64/device_test.log || true)
+  if [ "$said" = 2 ]; then pass; else fail "device_test: the refusal was said $said times, not 2"; fi
+fi
 
 if [ ! -f build-win64/player/korvath.exe ]; then
   fail "e2e: there is no x86_64 korvath.exe to run"

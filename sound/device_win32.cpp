@@ -1,6 +1,7 @@
 // The output on Windows: WinMM waveOut at 44,100 Hz stereo, fed by a render thread that mixes
-// each returned buffer under the layer's lock. Without an audio device the same thread renders
-// into nothing at real time, so orders advance and songs end as they would with speakers.
+// each returned buffer under the layer's lock. Without an audio device, or once the device
+// refuses a buffer (unplugged), the same thread renders into nothing at real time, so orders
+// advance and songs end as they would with speakers.
 #include "sound/sound_state.h"
 
 #include <windows.h>
@@ -13,7 +14,9 @@ SndState snd;
 
 namespace {
 
-constexpr int BUFFERS = 4;
+// Eight buffers of SND_BUFFER_FRAMES, 186 ms queued: the render thread may be late by that much
+// on a busy machine before the device runs dry. The order shown runs this far ahead of the sound.
+constexpr int BUFFERS = 8;
 
 CRITICAL_SECTION lock;
 bool lock_made = false;
@@ -31,13 +34,30 @@ int16_t scratch[SND_BUFFER_FRAMES * 2];
 // Refills and queues every buffer the device has given back, while the output runs. Each one is
 // filled and queued under the lock, so snd_stop's reset never misses a buffer queued meanwhile;
 // stopped, the buffers stay given back and are filled on the next start.
+// A buffer the device refuses never comes back, so nothing would be mixed again: the device is
+// closed and the silent output carries on from now. Render thread, lock held.
+void drop_device(MMRESULT result) {
+    std::fprintf(stderr,
+                 "sound: the audio device refused a buffer (waveOutWrite: %u); playing "
+                 "silently\n",
+                 unsigned(result));
+    std::fflush(stderr);
+    waveOutReset(wave);
+    for (WAVEHDR &header : headers) waveOutUnprepareHeader(wave, &header, sizeof header);
+    waveOutClose(wave);
+    wave = nullptr;
+    silent_base = timeGetTime();
+    silent_done = 0;
+}
+
 void feed_device() {
     for (WAVEHDR &header : headers) {
         EnterCriticalSection(&lock);
-        if (running && (header.dwFlags & WHDR_DONE)) {
+        if (wave && running && (header.dwFlags & WHDR_DONE)) {
             snd_mix(reinterpret_cast<int16_t *>(header.lpData), SND_BUFFER_FRAMES);
             header.dwFlags &= ~DWORD(WHDR_DONE);
-            waveOutWrite(wave, &header, sizeof header);
+            MMRESULT result = waveOutWrite(wave, &header, sizeof header);
+            if (result != MMSYSERR_NOERROR) drop_device(result);
         }
         LeaveCriticalSection(&lock);
     }
@@ -63,7 +83,22 @@ void feed_silent() {
     }
 }
 
+// The render thread runs at the priority Windows gives audio threads: the device's queue must be
+// refilled in time however busy the machine is. "Pro Audio" scheduling comes from avrt.dll where
+// there is one (Vista on), looked up by name so the program still starts without it.
+void raise_priority() {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    HMODULE avrt = LoadLibraryW(L"avrt.dll");
+    if (!avrt) return;
+    using SetCharacteristics = HANDLE(WINAPI *)(LPCWSTR task, LPDWORD index);
+    auto set = reinterpret_cast<SetCharacteristics>(
+        reinterpret_cast<void (*)()>(GetProcAddress(avrt, "AvSetMmThreadCharacteristicsW")));
+    DWORD index = 0;
+    if (set) set(L"Pro Audio", &index);
+}
+
 DWORD WINAPI render(LPVOID) {
+    raise_priority();
     while (!quit) {
         if (wave) {
             WaitForSingleObject(wake, INFINITE);

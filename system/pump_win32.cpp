@@ -48,6 +48,12 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         MouseClick.pending = 1;
         return 0;
     }
+    case WM_PAINT:
+    case WM_MOVE:
+    case WM_SIZE:
+    case WM_DISPLAYCHANGE:
+        v_damage(); // the frame thread sends its next frame whole
+        return DefWindowProcW(window, message, wparam, lparam);
     case S_MSG_FAILURE: s_take_frame_failure(); return 0;
     default: return DefWindowProcW(window, message, wparam, lparam);
     }

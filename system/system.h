@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
 // The window's class name and caption; "korvath" until the program copies its title in.
 extern char s_title[256];
@@ -50,7 +51,11 @@ void s_windows_init(int argc, char **argv);
 // The shared part of s_windows_init: s_cmdline from the arguments after the program's name
 // (joined by single spaces, A-Z lower-cased) and the input state cleared.
 void s_input_init(int argc, char **argv);
-// Back-end: the running program's full path into `buffer` (cut to `size`), "" when unknown.
+// Back-end: opens the file at `path` (UTF-8) as std::fopen does with `mode`; on Windows through the
+// wide calls, so a name outside the system's code page opens too.
+std::FILE *s_fopen(const char *path, const char *mode);
+// Back-end: the running program's full path (UTF-8) into `buffer` (cut to `size`), "" when
+// unknown.
 void s_exepath(char *buffer, int32_t size);
 // Back-end, frame thread: true once the main thread has asked the frame thread to stop; the
 // frame loop checks it between its steps and returns.

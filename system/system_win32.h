@@ -28,6 +28,8 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
 // UTF-8 text as UTF-16 for the Unicode calls: the window is a Unicode window, so a title beyond
 // ASCII shows as written whatever the system's code page.
 std::wstring s_widen(const char *text);
+// UTF-16 from a wide call (a path) as UTF-8 text.
+std::string s_narrow(const wchar_t *text);
 
 // Frame thread: sleeps `ms` milliseconds, or less when the main thread asks it to stop.
 void s_frame_sleep(uint32_t ms);

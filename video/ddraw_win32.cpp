@@ -1,7 +1,9 @@
 // DirectDraw presentation through IDirectDraw2: exclusive full screen with a display mode of the
 // frame buffer's size and page flipping, or windowed with a clipper and a blit from an off-screen
-// surface. The row converter chosen for the primary surface's format copies each frame in.
+// surface. The row converter chosen for the primary surface's format copies each frame in;
+// windowed, only the rows that changed since the frame shown last.
 #include "system/system_win32.h"
+#include "video/rows.h"
 #include "video/scale.h"
 #include "video/video.h"
 #include "video/video_win32.h"
@@ -20,6 +22,7 @@ IDirectDrawSurface *primary = nullptr;
 IDirectDrawSurface *back = nullptr; // full screen: attached back buffer; windowed: off-screen
 IDirectDrawClipper *clipper = nullptr;
 bool owns_buffers = false; // v_buffers hold this path's frame buffers
+RECT shown_target{};       // windowed: where on screen the frame was last shown
 
 bool dx_ok(HRESULT result) {
     return result == DD_OK;
@@ -54,24 +57,73 @@ bool make_windowed_surfaces() {
     return dx_ok(directdraw2->CreateSurface(&desc, &back, nullptr));
 }
 
-// Locks `surface` (all of it, or `area`), converts the frame in and unlocks. False when the
-// frame could not be written.
-bool convert_into(IDirectDrawSurface *surface, RECT *area, uint8_t *buffer) {
+void release_surfaces() {
+    if (back) back->Release();
+    if (clipper) clipper->Release();
+    if (primary) primary->Release();
+    back = nullptr;
+    clipper = nullptr;
+    primary = nullptr;
+}
+
+// Windowed: the primary surface, its format, the clipper and the off-screen surface, and the
+// converter for that format. False with no surface left when one step fails.
+bool make_windowed() {
     DDSURFACEDESC desc{};
     desc.dwSize = sizeof desc;
-    if (!dx_ok(surface->Lock(area, &desc, DDLOCK_WAIT, nullptr))) return false;
-    video.convert(buffer, static_cast<uint8_t *>(desc.lpSurface), video.pitch, desc.lPitch,
-                  video.height);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
+    if (!dx_ok(directdraw2->CreateSurface(&desc, &primary, nullptr)) || !read_format() ||
+        !make_windowed_surfaces() || !dx_pickconverter()) {
+        release_surfaces();
+        return false;
+    }
+    return true;
+}
+
+// Converts rows [y, y + rows) of the frame into the locked `desc`.
+void convert_rows(const DDSURFACEDESC &desc, const uint8_t *buffer, int32_t y, int32_t rows) {
+    video.convert(buffer + size_t(y) * size_t(video.pitch),
+                  static_cast<uint8_t *>(desc.lpSurface) + ptrdiff_t(y) * desc.lPitch, video.pitch,
+                  desc.lPitch, rows);
+}
+
+// Locks `surface`, converts the runs of the frame in and unlocks. False when the frame could not
+// be written.
+bool convert_into(IDirectDrawSurface *surface, const uint8_t *buffer, const VideoRun *runs,
+                  int32_t count) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = sizeof desc;
+    if (!dx_ok(surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return false;
+    for (int32_t i = 0; i < count; i++) convert_rows(desc, buffer, runs[i].y, runs[i].h);
     return dx_ok(surface->Unlock(desc.lpSurface));
 }
 
+// Restores `surface` if it is lost; sets *wrong_mode when it belongs to another display mode.
+bool restore(IDirectDrawSurface *surface, bool *wrong_mode) {
+    if (!surface || surface->IsLost() != DDERR_SURFACELOST) return true;
+    HRESULT result = surface->Restore();
+    if (result == DDERR_WRONGMODE) *wrong_mode = true;
+    return dx_ok(result);
+}
+
 // Surfaces are lost when another program takes the display (exclusive full screen left by
-// Alt+Tab, a locked workstation, a display mode change): their memory is gone until Restore.
-// The frame that met the loss is dropped; the next one is drawn into the restored surfaces.
-// Restoring the primary of a flipping chain restores its back buffer with it.
-void restore_lost() {
-    if (primary && primary->IsLost() == DDERR_SURFACELOST) primary->Restore();
-    if (back && back->IsLost() == DDERR_SURFACELOST) back->Restore();
+// Alt+Tab, a locked workstation, a display mode change): their memory is gone until Restore,
+// which fails for as long as the display is taken. Restoring the primary of a flipping chain
+// restores its back buffer with it. After a change of display mode or depth Restore answers
+// DDERR_WRONGMODE for good: windowed, the surfaces are made again in the new mode's format, with
+// the converter for it (GDI is not taken instead: the frame buffers stay as they are, and the
+// engine keeps pointers into them). True when the surfaces can be drawn into again; the next
+// frame goes whole.
+bool recover() {
+    bool wrong_mode = false,
+         usable = primary && restore(primary, &wrong_mode) && restore(back, &wrong_mode);
+    if (!video.fullscreen && (wrong_mode || !primary)) {
+        release_surfaces();
+        usable = make_windowed();
+    }
+    v_forgetrows();
+    return usable;
 }
 
 } // namespace
@@ -94,34 +146,28 @@ bool v_initbuffer_dx() {
                                 DWORD(video.width), DWORD(video.height), DWORD(video.bpp), 0, 0)))
         return fail(); // GDI stretches the frame over the screen instead
 
-    DDSURFACEDESC desc{};
-    desc.dwSize = sizeof desc;
     if (video.fullscreen) {
+        DDSURFACEDESC desc{};
+        desc.dwSize = sizeof desc;
         desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         desc.dwBackBufferCount = 1;
         desc.ddsCaps.dwCaps =
             DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
-    } else {
-        desc.dwFlags = DDSD_CAPS;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
-    }
-    if (!dx_ok(directdraw2->CreateSurface(&desc, &primary, nullptr))) return fail();
-    if (!read_format()) return fail();
-
-    if (video.fullscreen) {
+        if (!dx_ok(directdraw2->CreateSurface(&desc, &primary, nullptr))) return fail();
+        if (!read_format()) return fail();
         // The back buffer is fetched once and kept, so its one reference is the one released.
         DDSCAPS caps{DDSCAPS_BACKBUFFER};
         if (!dx_ok(primary->GetAttachedSurface(&caps, &back))) return fail();
-    } else if (!make_windowed_surfaces()) {
+        if (!dx_pickconverter()) return fail();
+    } else if (!make_windowed()) {
         return fail();
     }
+    v_forgetrows();
 
     // Both buffers come from the internal heap, which is released as a whole: they go into
     // v_buffers only once both exist, and leave it again with DirectDraw.
     dx_heapbuffers();
     owns_buffers = true;
-
-    if (!dx_pickconverter()) return fail();
     return true;
 }
 
@@ -129,36 +175,60 @@ bool dx_active() {
     return directdraw != nullptr;
 }
 
-void dx_flip(uint8_t *buffer) {
-    if (!back) return;
-    if (!convert_into(back, nullptr, buffer) || primary->Flip(nullptr, DDFLIP_WAIT) != DD_OK)
-        restore_lost();
+bool dx_flip(uint8_t *buffer) {
+    const VideoRun whole{0, video.height};
+    if (back && convert_into(back, buffer, &whole, 1) && dx_ok(primary->Flip(nullptr, DDFLIP_WAIT)))
+        return true;
+    recover();
+    return false;
 }
 
-void dx_blit(uint8_t *buffer) {
+bool dx_blit(uint8_t *buffer) {
     // The frame's place in the client area (the black class brush paints around it), on screen.
-    RECT client;
+    RECT client = {0, 0, 0, 0};
     POINT origin = {0, 0};
-    GetClientRect(s_window, &client);
-    ClientToScreen(s_window, &origin);
+    if (s_window) {
+        GetClientRect(s_window, &client);
+        ClientToScreen(s_window, &origin);
+    }
     VideoRect r = v_fitrect(client.right, client.bottom, video.width, video.height);
+    if (r.w <= 0 || r.h <= 0) return true; // minimised: nothing to show
     RECT target = {origin.x + r.x, origin.y + r.y, origin.x + r.x + r.w, origin.y + r.y + r.h};
-    RECT source = {0, 0, video.width, video.height};
-    if (primary->IsLost() != DD_OK || back->IsLost() != DD_OK ||
-        !convert_into(back, &source, buffer) ||
-        primary->Blt(&target, back, &source, 0, nullptr) != DD_OK)
-        restore_lost();
+    if (!primary || primary->IsLost() != DD_OK || back->IsLost() != DD_OK) {
+        if (!recover()) return false;
+    }
+
+    const bool moved = target.left != shown_target.left || target.top != shown_target.top ||
+                       target.right != shown_target.right || target.bottom != shown_target.bottom;
+    VideoRun runs[V_MAX_RUNS];
+    bool full;
+    const int32_t count = v_changedrows(buffer, v_takedamage() || moved, runs, &full);
+    if (count == 0) return true;
+    bool shown = convert_into(back, buffer, runs, count);
+    // Each run to the output rows that show it: [first, last) of r, as a click maps them back.
+    for (int32_t i = 0; shown && i < count; i++) {
+        const int32_t y = runs[i].y, end = y + runs[i].h;
+        const LONG first = LONG((int64_t{y} * r.h + video.height - 1) / video.height);
+        const LONG last = LONG((int64_t{end} * r.h + video.height - 1) / video.height);
+        if (last <= first) continue;
+        RECT source = {0, y, video.width, end};
+        RECT rows = {target.left, target.top + first, target.right, target.top + last};
+        shown = dx_ok(primary->Blt(&rows, back, &source, 0, nullptr));
+    }
+    if (!shown) {
+        recover();
+        return false;
+    }
+    shown_target = target;
+    return true;
 }
 
 void dx_release() {
-    if (back) back->Release();
-    if (clipper) clipper->Release();
-    if (primary) primary->Release();
+    release_surfaces();
+    v_forgetrows();
+    shown_target = RECT{};
     if (directdraw2) directdraw2->Release();
     if (directdraw) directdraw->Release();
-    back = nullptr;
-    clipper = nullptr;
-    primary = nullptr;
     directdraw2 = nullptr;
     directdraw = nullptr;
     if (owns_buffers) video.v_buffers[0] = video.v_buffers[1] = nullptr;

@@ -1,8 +1,10 @@
 // GDI presentation: the frame buffers are two top-down DIB sections in a memory device context;
-// each frame is one StretchBlt (COLORONCOLOR) into the frame's place in the client area
-// (v_fitrect), black around it, painted from the frame thread.
+// each frame is a StretchBlt (COLORONCOLOR) of the rows that changed since the frame shown last
+// into the frame's place in the client area (v_fitrect), painted from the frame thread; the whole
+// frame, black around it, after the client area changed or was painted over, and once a second.
 #include "system/panic.h"
 #include "system/system_win32.h"
+#include "video/rows.h"
 #include "video/scale.h"
 #include "video/video.h"
 #include "video/video_win32.h"
@@ -11,6 +13,7 @@ namespace {
 
 HDC memory_dc = nullptr;
 HBITMAP bitmaps[2] = {nullptr, nullptr};
+VideoRect shown_rect{0, 0, 0, 0}; // where in the client area the frame was last shown
 
 // A BITMAPINFOHEADER followed by the three BI_BITFIELDS masks.
 struct BitfieldInfo {
@@ -60,22 +63,42 @@ void v_putbuffer(uint8_t *buffer) {
         s_panic("v_putbuffer: buffer is not initialized");
     }
     SelectObject(memory_dc, bitmap);
-    InvalidateRgn(s_window, nullptr, FALSE);
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(s_window, &paint);
-    if (!dc) return;
     RECT client;
-    GetClientRect(s_window, &client);
-    VideoRect r = v_fitrect(client.right, client.bottom, video.width, video.height), borders[4];
-    int32_t n = v_borders(client.right, client.bottom, r, borders);
-    for (int32_t i = 0; i < n; i++) {
-        RECT b = {borders[i].x, borders[i].y, borders[i].x + borders[i].w,
-                  borders[i].y + borders[i].h};
-        FillRect(dc, &b, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (!GetClientRect(s_window, &client)) return;
+    VideoRect r = v_fitrect(client.right, client.bottom, video.width, video.height);
+    if (r.w <= 0 || r.h <= 0) return; // minimised
+    const bool moved =
+        r.x != shown_rect.x || r.y != shown_rect.y || r.w != shown_rect.w || r.h != shown_rect.h;
+    VideoRun runs[V_MAX_RUNS];
+    bool full;
+    const int32_t count = v_changedrows(buffer, v_takedamage() || moved, runs, &full);
+    if (count == 0) return;
+    HDC dc = GetDC(s_window);
+    if (!dc) {
+        v_forgetrows();
+        return;
+    }
+    if (full) {
+        VideoRect borders[4];
+        int32_t n = v_borders(client.right, client.bottom, r, borders);
+        for (int32_t i = 0; i < n; i++) {
+            RECT b = {borders[i].x, borders[i].y, borders[i].x + borders[i].w,
+                      borders[i].y + borders[i].h};
+            FillRect(dc, &b, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        }
     }
     SetStretchBltMode(dc, COLORONCOLOR);
-    StretchBlt(dc, r.x, r.y, r.w, r.h, memory_dc, 0, 0, video.width, video.height, SRCCOPY);
-    EndPaint(s_window, &paint);
+    // Each run to the output rows that show it: [first, last) of r, as a click maps them back.
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t y = runs[i].y, end = y + runs[i].h;
+        const int32_t first = int32_t((int64_t{y} * r.h + video.height - 1) / video.height);
+        const int32_t last = int32_t((int64_t{end} * r.h + video.height - 1) / video.height);
+        if (last > first)
+            StretchBlt(dc, r.x, r.y + first, r.w, last - first, memory_dc, 0, y, video.width,
+                       end - y, SRCCOPY);
+    }
+    ReleaseDC(s_window, dc);
+    shown_rect = r;
 }
 
 void v_releasebuffer() {
@@ -85,5 +108,7 @@ void v_releasebuffer() {
         bitmap = nullptr;
     }
     memory_dc = nullptr;
+    v_forgetrows();
+    shown_rect = VideoRect{0, 0, 0, 0};
     video.v_buffers[0] = video.v_buffers[1] = nullptr;
 }

@@ -39,6 +39,12 @@ v_clock::time_point v_nextframe(v_clock::time_point now) {
     return start + ((now - start) / period + 1) * period;
 }
 
+v_clock::duration v_period() {
+    if (period.count() > 0) return period;
+    return std::chrono::duration_cast<v_clock::duration>(std::chrono::nanoseconds(1000000000) /
+                                                         V_DEFAULT_HZ);
+}
+
 int32_t v_pacehz() {
     if (!pacing || period.count() <= 0) return 0;
     return int32_t((std::chrono::nanoseconds(1000000000) + period / 2) / period);

@@ -20,6 +20,10 @@ void v_setpace(int32_t hz, bool display_waits);
 // next pass, the next tick after `now`; `now` itself when pacing is off or the display waits.
 v_clock::time_point v_nextframe(v_clock::time_point now);
 
+// The display's refresh period (of V_DEFAULT_HZ when unknown), whether frames are paced or not: a
+// presentation that has to drop a frame waits this long before the next try.
+v_clock::duration v_period();
+
 // The refresh rate in force (V_DEFAULT_HZ for an unknown one), 0 when pacing is off.
 int32_t v_pacehz();
 

@@ -8,9 +8,12 @@
 #include "video/video.h"
 #include "video/video_win32.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
+
+std::atomic<bool> damaged{true};
 
 // The system's text for an error code, one line.
 const char *system_error(DWORD code) {
@@ -109,19 +112,30 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
 void v_present(uint8_t *buffer) {
     if (!buffer) return;
     EnterCriticalSection(&s_video_lock);
-    if (dx_active()) {
-        if (video.fullscreen)
-            dx_flip(buffer);
-        else
-            dx_blit(buffer);
-    } else if (v_gdi_active()) {
+    bool shown = true;
+    if (dx_active())
+        shown = video.fullscreen ? dx_flip(buffer) : dx_blit(buffer);
+    else if (v_gdi_active())
         v_putbuffer(buffer); // on failure it leaves the lock first
-    }
     LeaveCriticalSection(&s_video_lock);
+    // A dropped frame (the display taken away: surfaces lost, and Restore failing for as long as
+    // it is) waits one refresh period before the next try, instead of spinning a core.
+    if (!shown) {
+        s_frame_sleep(uint32_t(std::chrono::ceil<std::chrono::milliseconds>(v_period()).count()));
+        return;
+    }
     // Paced: asleep until the display's next refresh, or until a stop request.
     v_clock::time_point now = v_clock::now(), until = v_nextframe(now);
     if (until > now)
         s_frame_sleep(uint32_t(std::chrono::ceil<std::chrono::milliseconds>(until - now).count()));
+}
+
+void v_damage() {
+    damaged = true;
+}
+
+bool v_takedamage() {
+    return damaged.exchange(false);
 }
 
 void v_outputsize(int32_t *width, int32_t *height) {

@@ -4,6 +4,7 @@
 // another size than the frame (full screen, zoomed, resized) shows the frame at its place from
 // v_fitrect: converted at its own size, scaled nearest-neighbour, black around it.
 #include "system/system_sdl.h"
+#include "video/rows.h"
 #include "video/scale.h"
 #include "video/video.h"
 #include "video/video_sdl.h"
@@ -18,16 +19,12 @@ bool mode_set = false;         // a display mode of the frame buffer's own size 
 bool owns_buffers = false;     // v_buffers hold this path's frame buffers
 SDL_Surface *scaled = nullptr; // the frame in the window's format, when shown scaled
 
-// The frame as last sent to the window's surface, that surface and the frame's place in it, and
-// the source column of each output column when scaled.
-constexpr int32_t V_FULL_EVERY = 60; // frames between two whole frames sent
-constexpr int32_t V_MAX_RUNS = 16;   // rectangles of changed rows sent at most
-std::vector<uint8_t> shown;
+// The window's surface the frame was last sent to and the frame's place in it, and the source
+// column of each output column when scaled.
 const SDL_Surface *shown_surface = nullptr;
 int shown_w = 0, shown_h = 0;
 VideoRect shown_rect{0, 0, 0, 0};
 std::vector<int32_t> columns;
-int32_t since_full = 0;
 bool damaged = true; // the window's contents may be spoilt: send the whole frame
 
 // Full screen: the display mode width x height at the frame buffer's depth, if the display has it.
@@ -91,56 +88,43 @@ void scale_row(const uint8_t *in, uint8_t *out, const std::vector<int32_t> &colu
     }
 }
 
-// Shows a frame at r, sending the display only the rows that differ from the frame shown last:
-// most frames differ from the one before in a few rows or none (the clock changes once a second,
-// the dial with the music's order). One to one, changed rows are converted straight into the
-// window's surface; scaled, into a surface of the frame's size, and the output rows they cover
-// are scaled nearest-neighbour from there: output pixel (x, y) of r shows frame pixel
+// Shows a frame at r, sending the display only the rows that differ from the frame shown last
+// (v_changedrows). One to one, changed rows are converted straight into the window's surface;
+// scaled, into a surface of the frame's size, and the output rows they cover are scaled
+// nearest-neighbour from there: output pixel (x, y) of r shows frame pixel
 // (x * width / r.w, y * height / r.h), the same mapping as a click's. The whole frame goes out
-// after anything that may have spoilt the window's contents (a new surface or place, an expose)
-// and once every V_FULL_EVERY frames.
+// after anything that may have spoilt the window's contents (a new surface or place, an expose).
 void show_rows(SDL_Surface *surface, const uint8_t *buffer, const VideoRect &r) {
     const bool one = r.w == video.width && r.h == video.height;
     const int32_t bytes = surface->format->BytesPerPixel;
     SDL_Surface *frame = one ? nullptr : staging(surface->format->format);
     if (!one && !frame) return;
-    const bool full = damaged || surface != shown_surface || surface->w != shown_w ||
-                      surface->h != shown_h || r.x != shown_rect.x || r.y != shown_rect.y ||
-                      r.w != shown_rect.w || r.h != shown_rect.h || ++since_full >= V_FULL_EVERY ||
-                      shown.size() != size_t(video.buffer_size);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    const bool moved = damaged || surface != shown_surface || surface->w != shown_w ||
+                       surface->h != shown_h || r.x != shown_rect.x || r.y != shown_rect.y ||
+                       r.w != shown_rect.w || r.h != shown_rect.h;
+    VideoRun runs[V_MAX_RUNS];
+    bool full;
+    const int32_t count = v_changedrows(buffer, moved, runs, &full);
     if (full) {
-        shown.assign(size_t(video.buffer_size), 0);
         fill_borders(surface, r);
         columns.resize(size_t(r.w));
         for (int32_t x = 0; x < r.w; x++)
             columns[size_t(x)] = int32_t(int64_t{x} * video.width / r.w) * bytes;
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     uint8_t *place = static_cast<uint8_t *>(surface->pixels) + r.y * surface->pitch + r.x * bytes;
-    SDL_Rect runs[V_MAX_RUNS];
-    int32_t count = 0;
-    for (int32_t y = 0; y < video.height;) {
-        const size_t at = size_t(y) * size_t(video.pitch);
-        if (!full && std::memcmp(buffer + at, shown.data() + at, size_t(video.pitch)) == 0) {
-            y++;
-            continue;
-        }
-        // A run of changed rows [y, end), converted together.
-        int32_t end = y + 1;
-        while (end < video.height && (full || std::memcmp(buffer + size_t(end) * video.pitch,
-                                                          shown.data() + size_t(end) * video.pitch,
-                                                          size_t(video.pitch)) != 0))
-            end++;
-        std::memcpy(shown.data() + at, buffer + at, size_t(end - y) * size_t(video.pitch));
+    SDL_Rect rects[V_MAX_RUNS];
+    int32_t shown_runs = 0;
+    for (int32_t i = 0; i < count; i++) {
+        const int32_t y = runs[i].y, end = y + runs[i].h;
+        const uint8_t *from = buffer + size_t(y) * size_t(video.pitch);
         // The output rows that show them: [first, last) of r.
         int32_t first = y, last = end;
         if (one) {
-            video.convert(buffer + at, place + y * surface->pitch, video.pitch, surface->pitch,
-                          end - y);
+            video.convert(from, place + y * surface->pitch, video.pitch, surface->pitch, end - y);
         } else {
             auto *pixels = static_cast<uint8_t *>(frame->pixels);
-            video.convert(buffer + at, pixels + y * frame->pitch, video.pitch, frame->pitch,
-                          end - y);
+            video.convert(from, pixels + y * frame->pitch, video.pitch, frame->pitch, end - y);
             first = int32_t((int64_t{y} * r.h + video.height - 1) / video.height);
             last = int32_t((int64_t{end} * r.h + video.height - 1) / video.height);
             for (int32_t oy = first; oy < last; oy++) {
@@ -148,13 +132,7 @@ void show_rows(SDL_Surface *surface, const uint8_t *buffer, const VideoRect &r) 
                 scale_row(pixels + sy * frame->pitch, place + oy * surface->pitch, columns, bytes);
             }
         }
-        if (last > first) {
-            if (count == V_MAX_RUNS) // too many: the last rectangle reaches the frame's end
-                runs[count - 1].h = r.y + r.h - runs[count - 1].y;
-            else
-                runs[count++] = SDL_Rect{r.x, r.y + first, r.w, last - first};
-        }
-        y = end;
+        if (last > first) rects[shown_runs++] = SDL_Rect{r.x, r.y + first, r.w, last - first};
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (full) {
@@ -164,9 +142,8 @@ void show_rows(SDL_Surface *surface, const uint8_t *buffer, const VideoRect &r) 
         shown_h = surface->h;
         shown_rect = r;
         damaged = false;
-        since_full = 0;
-    } else if (count > 0) {
-        SDL_UpdateWindowSurfaceRects(s_window, runs, count);
+    } else if (shown_runs > 0) {
+        SDL_UpdateWindowSurfaceRects(s_window, rects, shown_runs);
     }
 }
 
@@ -219,8 +196,7 @@ void dx_damage() {
 }
 
 void dx_release() {
-    shown.clear();
-    shown.shrink_to_fit();
+    v_forgetrows();
     shown_surface = nullptr;
     damaged = true;
     if (scaled) SDL_FreeSurface(scaled);

@@ -15,9 +15,16 @@ bool v_gdi_active();
 // everything (GDI takes over).
 bool v_initbuffer_dx();
 bool dx_active();
-void dx_flip(uint8_t *buffer); // lock held; a frame that cannot be shown is dropped
-void dx_blit(uint8_t *buffer); // lock held; likewise
+// Lock held; false when the frame could not be shown and was dropped (lost surfaces).
+bool dx_flip(uint8_t *buffer);
+bool dx_blit(uint8_t *buffer); // windowed: only the rows that changed; likewise false
 void dx_release();             // lock held
+
+// Any thread (the window procedure): the window's contents may be spoilt (painted over, moved,
+// resized, another display mode); the next frame goes out whole.
+void v_damage();
+// Frame thread, lock held: whether the window was damaged since the last call.
+bool v_takedamage();
 
 // The size of the output the frame is fitted into: the client area, or the frame's own size
 // while DirectDraw's full-screen display mode shows it one to one.

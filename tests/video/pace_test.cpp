@@ -63,4 +63,26 @@ TEST(Pace, NoWaitWithNoPaceOrWhenTheDisplayWaits) {
     }
 }
 
+TEST(Pace, ADroppedFrameWaitsOnePeriodEvenUnpaced) {
+    struct Case {
+        const char *options;
+        int32_t hz;
+        bool display_waits;
+        int64_t period_us;
+    };
+    const Case cases[] = {
+        {"", 50, false, 20000},
+        {"", 50, true, 20000},
+        {"-nopace", 75, false, 13333},
+        {"", 0, true, 16666},
+    };
+    for (const Case &c : cases) {
+        CmdLine cmd(c.options);
+        v_setpace(c.hz, c.display_waits);
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::microseconds>(v_period()).count(),
+                  c.period_us)
+            << c.options << " " << c.hz;
+    }
+}
+
 } // namespace

@@ -2,8 +2,9 @@
 # The Windows disk end to end under Wine (wine64) and Xvfb: the window and its client size,
 # DirectDraw on a 24-bit screen (converter row 0) and a 16-bit one (row 6), "gdi", "fullscreen"
 # falling back to GDI with the frame's shape kept and clicks mapped, the music advancing order by
-# order, a click on the ring, Escape and Alt+F4 ending with code 0, and a missing picture or song
-# module ending with its message and code 0; before all that, -help and -version answering on
+# order, a click on the ring, Escape and Alt+F4 ending with code 0, a missing picture or song
+# module ending with its message and code 0, and the disk started from a folder named outside the
+# ANSI code page; before all that, -help and -version answering on
 # standard output.
 #   e2e.sh DISK_DIR DISKTOOL DESCRIPTION WORK_DIR   (DESCRIPTION: the disk.txt it was built from)
 # KORVATH_NO_BOX keeps message boxes from waiting for a click; the text still goes to stderr.
@@ -227,4 +228,23 @@ has_line nosong "korvath system panic: bass: can't play file heroes01.xm" ||
   fail "missing song: no message on stderr"
 stop_all
 echo "missing song module: message and code 0"
+
+# 7. The disk in a folder whose name lies outside the ANSI code page (cp1252 has no '♪' nor 'Ω'),
+# started from another working folder: its archive and songs are found through the program's
+# own path, and the window shows song 1. The narrow calls turned the name into '?'.
+unicode="$work/Tlörin ♪ Ω"
+mkdir -p "$unicode"
+cp "$disk"/*.xm "$disk"/*.mod "$disk/korvath.exe" "$unicode/" 2>/dev/null || true
+start_x 24
+(cd "$work" && LC_ALL=C.UTF-8 exec "$WINE" "$unicode/korvath.exe") >"$work/unicode.stdout" \
+  2>"$work/unicode.stderr" &
+program=$!
+find_window
+sleep 2
+shot unicode.png
+panel_shows unicode.png song00.gif || fail "a folder named outside the code page: song 1 is not shown"
+press Escape
+ended "a folder named outside the code page, Escape"
+stop_all
+echo "a folder named outside the ANSI code page: the window shows song 1; Escape: code 0"
 echo "windows e2e: all passed"

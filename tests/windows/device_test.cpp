@@ -1,0 +1,99 @@
+// The WinMM output with a fake waveOut (this file defines the waveOut routines; the output is
+// compiled with _WINMM_ so it calls them instead of winmm.dll's): a device that refuses a
+// buffer must not stall the music. The output then carries on silently at real time, mixing
+// what the clock asks for, and says so once on standard error.
+#include "sound/sound_state.h"
+#include "tests/windows/check.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int64_t> mixed{0}; // frames snd_mix was asked for
+std::atomic<int> writes{0}, refused{0};
+MMRESULT write_result = MMSYSERR_NOERROR;
+int refuse_after = 0; // writes accepted before the device refuses
+HANDLE device_event = nullptr;
+int dummy_device = 0;
+
+} // namespace
+
+void snd_mix(int16_t *, int32_t frames) {
+    mixed += frames;
+}
+void snd_music_free(uint32_t) {}
+
+// The fake device: it accepts writes (and hands each buffer straight back) until it refuses.
+MMRESULT WINAPI waveOutOpen(LPHWAVEOUT wave, UINT, LPCWAVEFORMATEX, DWORD_PTR callback, DWORD_PTR,
+                            DWORD) {
+    *wave = reinterpret_cast<HWAVEOUT>(&dummy_device);
+    device_event = reinterpret_cast<HANDLE>(callback);
+    return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI waveOutWrite(HWAVEOUT, LPWAVEHDR header, UINT) {
+    if (++writes > refuse_after) {
+        refused++;
+        return write_result;
+    }
+    Sleep(1); // played at once
+    header->dwFlags |= WHDR_DONE;
+    SetEvent(device_event);
+    return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT, LPWAVEHDR header, UINT) {
+    header->dwFlags |= WHDR_PREPARED;
+    return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT, LPWAVEHDR, UINT) {
+    return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI waveOutPause(HWAVEOUT) {
+    return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI waveOutRestart(HWAVEOUT) {
+    return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI waveOutReset(HWAVEOUT) {
+    return MMSYSERR_NOERROR;
+}
+MMRESULT WINAPI waveOutClose(HWAVEOUT) {
+    return MMSYSERR_NOERROR;
+}
+DWORD WINAPI timeGetTime() {
+    return GetTickCount();
+}
+
+int main() {
+    const struct Case {
+        const char *name;
+        int refuse_after;
+        MMRESULT result;
+    } cases[] = {
+        {"refused at once", 0, MMSYSERR_NODRIVER},
+        {"refused after 20 buffers", 20, MMSYSERR_ERROR},
+    };
+    for (const Case &c : cases) {
+        mixed = 0;
+        writes = refused = 0;
+        refuse_after = c.refuse_after;
+        write_result = c.result;
+        check(snd_init(), c.name, "snd_init opens the fake device");
+        snd_start();
+        Sleep(100);
+        const int64_t at_100ms = mixed;
+        Sleep(500);
+        const int64_t in_500ms = mixed - at_100ms;
+        snd_stop();
+        snd_free();
+        // Real time gives 22,050 frames in 500 ms; a stalled output gives none.
+        check(in_500ms > 15000 && in_500ms < 30000, c.name,
+              "mixes at real time after the refusal (%lld frames in 500 ms)",
+              static_cast<long long>(in_500ms));
+        check(refused == 1, c.name, "no write after the refusal (%d refused)", refused.load());
+    }
+    return check_done("device_test");
+}
