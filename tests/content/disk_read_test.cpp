@@ -82,6 +82,10 @@ TEST(DiskRead, WhatADiskMakerMayWrite) {
         {"comments, indented comments and blank lines",
          "# a disk\n\n   # indented\n\t\n" + base + "#\n", "Test Disk", "m0.mod"},
         {"'|' inside a greetings line", replace(base, "= Page", "a | b"), "Test Disk", "m0.mod"},
+        {"marks in the names, and a module played twice",
+         replace(replace(base, "m0.mod  s0.gif", "m#0%41&.mod  s0.gif"), "m1.mod  s1",
+                 "m#0%41&.mod  s1"),
+         "Test Disk", "m#0%41&.mod"},
     };
     for (const auto &c : cases) {
         DiskText disk;
@@ -120,8 +124,23 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
         {replace(base, "/src/m4.mod", "/src/m4.mod # the fourth"), "disk.txt:6: a song row is"},
         {replace(base, "m4.mod  s4.gif", "verylongname.mod  s4.gif"),
          "disk.txt:6: 'verylongname.mod' is not a file name"},
-        {replace(base, "m4.mod  s4.gif", "../m4.mod  s4.gif"), "disk.txt:6: '../m4.mod' is not"},
+        {replace(base, "m4.mod  s4.gif", "../m4.mod  s4.gif"),
+         "disk.txt:6: '../m4.mod' is not a file name: 1-12 letters, digits and "
+         ".!#$%&'()-@^_`{}~ (8.3), not . or .."},
         {replace(base, "m4.mod  s4.gif", "m4.mod  \"s4\".gif"), "disk.txt:6: '\"s4\".gif' is not"},
+        // Names the archive takes for one file: songs' modules, a song's and a hidden track's,
+        // two pictures, a picture and one of the program's own.
+        {replace(base, "m4.mod  s4.gif", "M0.mod  s4.gif"),
+         "disk.txt:6: 'M0.mod' and 'm0.mod' (line 2) differ only in letter case"},
+        {replace(base, "hidden  h2.mo3", "hidden  M5.MOD"),
+         "disk.txt:16: 'M5.MOD' and 'm5.mod' (line 7) differ only in letter case"},
+        {replace(replace(base, "m4.mod  s4.gif", "m4.mod  S0.GIF"), "credit  s4.gif",
+                 "credit  S0.GIF"),
+         "disk.txt:6: 'S0.GIF' and 's0.gif' (line 2) differ only in letter case"},
+        {replace(replace(base, "h1.mo3 p1.gif", "h1.mo3 Clock.gif"), "credit  p1.gif",
+                 "credit  Clock.gif"),
+         "disk.txt:15: 'Clock.gif' and 'clock.gif' (the program's own) differ only in letter "
+         "case"},
         {replace(base, "| Composer | MOD | GPL | pkg\ncredit  s5.gif",
                  "| Composer | MOD | GPL\n"
                  "credit  s5.gif"),

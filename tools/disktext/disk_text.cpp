@@ -66,13 +66,24 @@ const char *text_fault(const std::string &s) {
     return nullptr;
 }
 
+// What a file name may hold besides ASCII letters and digits: the 8.3 set.
+const char name_marks[] = ".!#$%&'()-@^_`{}~";
+
 // A file name the program opens beside itself or finds in the archive: 1-12 characters of the
 // 8.3 set (the program keeps 13 bytes with the terminator), never "." or "..".
 bool plain_name(const std::string &s) {
     if (s.empty() || s.size() > 12 || s == "." || s == "..") return false;
     for (char c : s)
-        if (!std::isalnum((unsigned char)c) && !std::strchr(".!#$%&'()-@^_`{}~", c)) return false;
+        if (!std::isalnum((unsigned char)c) && !std::strchr(name_marks, c)) return false;
     return true;
+}
+
+// The name as the archive compares it: A-Z folded to lower case.
+std::string folded(const std::string &s) {
+    std::string out = s;
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
 }
 
 struct Reader {
@@ -95,8 +106,8 @@ bool read_track(Reader &r, const std::string &kind, const std::string &rest, Dis
                       std::to_string(w.size()) + " fields)");
     for (int k = 0; k < 2; k++)
         if (!plain_name(w[size_t(k)]))
-            return r.fail("'" + w[size_t(k)] +
-                          "' is not a file name of 1-12 letters, digits and . _ - (8.3)");
+            return r.fail("'" + w[size_t(k)] + "' is not a file name: 1-12 letters, digits and " +
+                          name_marks + " (8.3), not . or ..");
     if (rows.size() == most)
         return r.fail("one " + kind + " row too many: a disk has " + std::to_string(most));
     DiskTrack t;
@@ -130,6 +141,40 @@ bool read_art(Reader &r, const std::string &rest, DiskText &disk) {
             return r.fail("a second art line for " + picture + " (the first is on line " +
                           std::to_string(a.line) + ")");
     disk.art.push_back({picture, source, r.line});
+    return true;
+}
+
+// Two names that differ only in letter case are one file to the archive (and to Windows'
+// folders): one would hide the other. The program's own pictures count too; the same name
+// written twice the same way is one file, as meant.
+bool case_clash(Reader &r, const DiskText &disk) {
+    struct Name {
+        std::string name;
+        int line; // 0: one of the program's own pictures
+    };
+    std::vector<Name> names;
+    std::vector<std::string> pictures = disk_pictures(disk);
+    for (size_t i = 0; i < pictures.size() - DISK_SONGS - DISK_HIDDEN; i++)
+        names.push_back({pictures[i], 0});
+    std::vector<const DiskTrack *> rows;
+    for (const std::vector<DiskTrack> *kind : {&disk.songs, &disk.hidden})
+        for (const DiskTrack &t : *kind) rows.push_back(&t);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const DiskTrack *a, const DiskTrack *b) { return a->line < b->line; });
+    for (const DiskTrack *t : rows) {
+        names.push_back({t->module, t->line});
+        names.push_back({t->picture, t->line});
+    }
+    std::map<std::string, Name> seen; // by folded name: the first seen
+    for (const Name &n : names) {
+        auto [first, added] = seen.emplace(folded(n.name), n);
+        if (added || first->second.name == n.name) continue;
+        r.line = n.line;
+        const Name &f = first->second;
+        return r.fail("'" + n.name + "' and '" + f.name + "' " +
+                      (f.line ? "(line " + std::to_string(f.line) + ")" : "(the program's own)") +
+                      " differ only in letter case: the archive takes them for one file");
+    }
     return true;
 }
 
@@ -225,7 +270,7 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
                           "tlorin.gif, clock.gif, greets0.gif-greets4.gif and the song and "
                           "hidden rows' pictures)");
         }
-    return true;
+    return case_clash(r, disk);
 }
 
 bool disk_read(const std::string &path, DiskText &disk, std::string &error) {
