@@ -50,8 +50,7 @@ int frame_loop(void *) {
     music_init();
     std::fesetenv(FE_DFL_ENV); // round to nearest, ties to even
     setup_raster();
-    base_angle = 0;
-    dial_angle = 0;
+    player_start_state();
     play_song(songs[player.current].module);
 
     while (!s_stopping()) {

@@ -29,6 +29,11 @@ extern PlayerState player;
 extern float base_angle;
 extern float dial_angle;
 
+// The disk's state as every start of the frame loop sets it (the first, and the web page's start
+// after Escape): song 1 selected, no hidden track, the greetings closed, the dial at rest.
+// The music's own fields belong to music control, which sets them with each music it starts.
+void player_start_state();
+
 // Assets, loaded once by load_assets before the window exists.
 extern uint8_t *hidden_data[2];    // MO3 memory images (general allocator)
 extern int32_t hidden_size[2];     // their sizes in bytes

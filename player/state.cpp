@@ -1,9 +1,18 @@
-// The player's state record, the frame-loop angles and the loaded assets.
+// The player's state record and its start, the frame-loop angles and the loaded assets.
 #include "player/player.h"
 
 PlayerState player;
 float base_angle;
 float dial_angle;
+
+void player_start_state() {
+    player.current = 0;
+    player.hidden = 0;
+    player.greets_on = 0;
+    player.greets_page = 0;
+    base_angle = 0;
+    dial_angle = 0;
+}
 
 uint8_t *hidden_data[2];
 const char *hidden_name[2];

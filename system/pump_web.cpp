@@ -1,6 +1,7 @@
 // s_pump on the web: runs the frame routine on the page's one thread (each presentation yields to
 // the browser). Escape ends the disk; the page cannot close itself, so it says the disk has ended
-// and a click starts it again, from the song that was playing.
+// and a click starts it again, afresh: the frame routine sets the disk's state as at the first
+// start (song 1, the dial at rest).
 #include "system/system.h"
 #include "system/system_web.h"
 #include "video/video.h"
