@@ -4,12 +4,17 @@
 #   -DDISKTOOL=  the Linux build's disktool     -DHOST_DISK=  the Linux build's disk folder
 #   -DJS=        the built korvath.js           -DPAGE=       the page's template
 #   -DDISK=      the disk's description         -DOUT=        the folder to fill
+#   -DPAGE_ONLY=ON  only index.html, korvath.js and korvath.wasm: the page test serves them with
+#                   another page's archive and songs (HOST_DISK is not needed)
 include(${CMAKE_CURRENT_LIST_DIR}/disk-read.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/host-archive.cmake)
-korvath_require(web-disk.cmake DISKTOOL HOST_DISK JS PAGE DISK OUT)
-korvath_require_host_disk(web-disk.cmake)
-file(WRITE ${OUT}/korvath.dat.part "")
-korvath_pack_host_archive(${OUT}/korvath.dat.part ${OUT}/korvath.dat)
+korvath_require(web-disk.cmake DISKTOOL JS PAGE DISK OUT)
+if(NOT PAGE_ONLY)
+  korvath_require(web-disk.cmake HOST_DISK)
+  korvath_require_host_disk(web-disk.cmake)
+  file(WRITE ${OUT}/korvath.dat.part "")
+  korvath_pack_host_archive(${OUT}/korvath.dat.part ${OUT}/korvath.dat)
+endif()
 
 get_filename_component(js_dir ${JS} DIRECTORY)
 get_filename_component(js_name ${JS} NAME_WE)
@@ -18,7 +23,11 @@ file(COPY_FILE ${js_dir}/${js_name}.wasm ${OUT}/korvath.wasm ONLY_IF_DIFFERENT)
 
 # The song modules, and the title as HTML text.
 korvath_read_disk(disk)
-korvath_copy_host_songs("${disk}" songs)
+if(PAGE_ONLY)
+  korvath_disk_rows("${disk}" songs module songs)
+else()
+  korvath_copy_host_songs("${disk}" songs)
+endif()
 set(fetch "\"korvath.dat\"")
 foreach(name IN LISTS songs)
   string(APPEND fetch ", \"${name}\"")

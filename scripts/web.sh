@@ -35,8 +35,10 @@ gz=$(gzip -9 -c "$page/korvath.wasm" | wc -c)
 echo "web: the page is in $page (korvath.wasm $wasm bytes, $gz gzipped)"
 
 if [ $test -eq 1 ]; then
+  # A second page whose songs are named with '#', '%' and the other marks (tests/web/named_disk.txt).
+  ninja -C build-web page_named
   python3 tests/web/page_test.py "$page" "$BUILD_DIR/tools/disktool/disktool" content/pictures \
-    build-web/test
+    build-web/test build-web/named
 fi
 if [ $serve -eq 1 ]; then
   port=${KORVATH_WEB_PORT:-8350}
