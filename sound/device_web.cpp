@@ -2,7 +2,7 @@
 // click to start (44,100 Hz), pulling 16-bit stereo from snd_mix on the page's one thread. The
 // first five seconds each music fed the output are hashed (FNV-1a over the 16-bit samples,
 // little-endian) and published on the page as Module.korvathSound, for checks against
-// libopenmpt's own render.
+// libopenmpt's own render; the position can be read too.
 #include "sound/sound_state.h"
 
 #include <emscripten.h>
@@ -90,6 +90,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int16_t *snd_web_fill(int32_t frames) {
                                 uint32_t(capture.hash));
     }
     return buffer;
+}
+
+// The music's position (order | row << 16), for the page's checks: Module._snd_web_position().
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t snd_web_position() {
+    return snd.position.load();
 }
 
 bool snd_init() {

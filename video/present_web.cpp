@@ -1,6 +1,6 @@
 // v_present on the web: the frame converted into the canvas's byte order and put on the canvas,
-// then a wait for the browser's next animation frame (the page's thread runs meanwhile: events,
-// sound).
+// then a wait for the browser's next animation frame, or a timer's while the page is hidden (the
+// page's thread runs meanwhile: events, sound).
 #include "video/pace.h"
 #include "video/video.h"
 #include "video/video_web.h"
@@ -19,8 +19,26 @@ EM_JS(void, web_put, (const uint8_t *pixels, int32_t width, int32_t height), {
     if (Module.korvathFrames == 1 && Module.korvathFirstFrame) Module.korvathFirstFrame();
 });
 
-EM_ASYNC_JS(void, web_next_frame, (),
-            { await new Promise(function(resolve) { requestAnimationFrame(resolve); }); });
+// Browsers run no animation frames for a hidden page (a background tab), so there a timer
+// resumes the frame routine instead: songs still end and advance. Ten passes a second at most,
+// as nobody sees them (browsers clamp a background tab's timers further, to about one a second).
+// A change of visibility resumes it at once, so it never waits on the wrong one.
+EM_ASYNC_JS(void, web_next_frame, (), {
+    await new Promise(function(resolve) {
+        var frame = 0, timer = 0;
+        function go() {
+            document.removeEventListener("visibilitychange", go);
+            if (frame) cancelAnimationFrame(frame);
+            if (timer) clearTimeout(timer);
+            resolve();
+        }
+        document.addEventListener("visibilitychange", go);
+        if (document.hidden)
+            timer = setTimeout(go, 100);
+        else
+            frame = requestAnimationFrame(go);
+    });
+});
 
 EM_JS(void, web_canvas_init, (int32_t width, int32_t height), {
     var canvas = document.getElementById("screen");

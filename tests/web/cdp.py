@@ -103,8 +103,11 @@ class Browser:
             self.close()
             raise OSError("chromium did not start its DevTools server")
         port = re.match(r"ws://[^:]+:(\d+)/", url).group(1)
-        targets = json.load(urllib.request.urlopen("http://127.0.0.1:%s/json/list" % port))
+        self.http = "http://127.0.0.1:%s/json/" % port
+        targets = json.load(urllib.request.urlopen(self.http + "list"))
         page = next(t for t in targets if t["type"] == "page")
+        self.page_id = page["id"]
+        self.other_tab = None
         self.ws = WebSocket(page["webSocketDebuggerUrl"])
         self.next_id = 0
         self.console = []
@@ -151,6 +154,20 @@ class Browser:
     def key(self, code, key):
         for kind in ("rawKeyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, windowsVirtualKeyCode=code, key=key)
+
+    def to_background(self):
+        """A blank tab opened and brought to the front: the page is hidden, as in a background
+        tab (document.hidden)."""
+        request = urllib.request.Request(self.http + "new?about:blank", method="PUT")
+        self.other_tab = json.load(urllib.request.urlopen(request))["id"]
+        urllib.request.urlopen(self.http + "activate/" + self.other_tab).read()
+
+    def to_front(self):
+        """The page brought to the front again, the blank tab closed."""
+        urllib.request.urlopen(self.http + "activate/" + self.page_id).read()
+        if self.other_tab:
+            urllib.request.urlopen(self.http + "close/" + self.other_tab).read()
+            self.other_tab = None
 
     def close(self):
         try:

@@ -1,17 +1,24 @@
 """The disk's web page in headless Chromium, driven over the DevTools protocol: the frame on the
 canvas against the disk's pictures, a click on the ring at the page's scale, the first five
 seconds of sound against libopenmpt's own render, Escape and the click that starts the disk
-again, and a missing module's message on the page.
+afresh (after a ring click, a hidden track and an advance), the songs advancing while the page is
+hidden in a background tab, songs named with '#' and '%', and a missing module's message on the
+page.
 
-    page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR
+    page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR NAMED_PAGE_DIR
+
+NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html, korvath.js and
+korvath.wasm); it is served with PAGE_DIR's archive and songs under its names.
 """
 import base64
 import ctypes
 import ctypes.util
 import functools
 import http.server
+import json
 import math
 import os
+import re
 import shutil
 import struct
 import sys
@@ -26,6 +33,7 @@ W, H = 350, 250
 PANEL = (178, 10, 160, 230)     # x, y, width, height of the song's picture
 CLOCK = (300, 19, 335, 28)      # x0, y0, x1, y1 around the clock's digits
 DIAL_CENTRE = (40, 180)
+NEXT_ORDER = (108, 190)         # a frame pixel of the next-order button, off the ring
 SEGMENT = 2 * math.pi / 13
 RATE, CAPTURE_FRAMES = 44100, 5 * 44100
 
@@ -144,9 +152,37 @@ def panel_matches(frame, pic):
 
 # ---- sound: libopenmpt's own render, as the sound layer asks for it
 
+def openmpt():
+    return ctypes.CDLL(ctypes.util.find_library("openmpt") or "libopenmpt.so.0")
+
+
+def module_orders(module_path):
+    """A module's length in orders, as the sound layer counts them, and its last order's length
+    in seconds."""
+    lib = openmpt()
+    lib.openmpt_module_create_from_memory2.restype = ctypes.c_void_p
+    lib.openmpt_module_create_from_memory2.argtypes = [ctypes.c_char_p, ctypes.c_size_t] + \
+        [ctypes.c_void_p] * 7
+    lib.openmpt_module_get_num_orders.argtypes = [ctypes.c_void_p]
+    lib.openmpt_module_get_duration_seconds.argtypes = [ctypes.c_void_p]
+    lib.openmpt_module_get_duration_seconds.restype = ctypes.c_double
+    lib.openmpt_module_set_position_order_row.argtypes = [ctypes.c_void_p, ctypes.c_int32,
+                                                          ctypes.c_int32]
+    lib.openmpt_module_set_position_order_row.restype = ctypes.c_double
+    lib.openmpt_module_destroy.argtypes = [ctypes.c_void_p]
+    data = open(module_path, "rb").read()
+    module = lib.openmpt_module_create_from_memory2(data, len(data), *([None] * 7))
+    check(module, "libopenmpt could not load %s" % module_path)
+    orders = lib.openmpt_module_get_num_orders(module)
+    last = lib.openmpt_module_get_duration_seconds(module) - \
+        lib.openmpt_module_set_position_order_row(module, orders - 1, 0)
+    lib.openmpt_module_destroy(module)
+    return orders, last
+
+
+@functools.lru_cache(maxsize=None)
 def native_hash(module_path):
-    name = ctypes.util.find_library("openmpt") or "libopenmpt.so.0"
-    lib = ctypes.CDLL(name)
+    lib = openmpt()
 
     class Ctl(ctypes.Structure):
         _fields_ = [("ctl", ctypes.c_char_p), ("value", ctypes.c_char_p)]
@@ -246,7 +282,37 @@ def frame_point_on_page(browser, fx, fy):
     return r[0] + (fx + 0.5) * r[2] / W, r[1] + (fy + 0.5) * r[3] / H, r
 
 
-def case_disk(browser, url, pics, module1, work, results):
+def click_frame(browser, fx, fy):
+    """A click on frame pixel (fx, fy), then a wait until the frame routine has taken it: a
+    button's pass presents nothing, the next one does."""
+    shown = browser.eval("Module.korvathFrames")
+    x, y, _ = frame_point_on_page(browser, fx, fy)
+    browser.click(x, y)
+    browser.wait("Module.korvathFrames >= %d" % (shown + 2), 5, "frames after a click")
+    return x, y
+
+
+def differs_outside_clock(frame, reference):
+    """The first frame pixel outside the clock where the two frames differ, or None."""
+    for y in range(H):
+        row = 4 * y * W
+        if frame[row:row + 4 * W] == reference[row:row + 4 * W]:
+            continue
+        for x in range(W):
+            i = row + 4 * x
+            if not in_clock(x, y) and frame[i:i + 4] != reference[i:i + 4]:
+                return x, y, tuple(frame[i:i + 4]), tuple(reference[i:i + 4])
+    return None
+
+
+def where(x, y):
+    px, py, pw, ph = PANEL
+    if px <= x < px + pw and py <= y < py + ph:
+        return "the panel"
+    return "the dial" if x < 168 and y >= 52 else "the background"
+
+
+def case_disk(browser, url, pics, module1, work, state, results):
     open_page(browser, url)
     browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
     first_ms = browser.eval("Module.korvathFirstFrameMs")
@@ -260,6 +326,9 @@ def case_disk(browser, url, pics, module1, work, results):
     compare(frame, lambda x, y: on_canvas(song1[y - py][x - px]), panel_points(),
             "song 1's panel")
     results["frame"] = "background and song 1's panel equal the pictures through the converter"
+    # The start's whole frame (song 1, the dial at segment 1 while the first order plays): what
+    # a start after Escape must show again.
+    state["start frame"] = frame
 
     # Twice the frame's size on this 900 x 700 window, the frame's shape kept.
     _, _, rect = frame_point_on_page(browser, 0, 0)
@@ -274,6 +343,38 @@ def case_disk(browser, url, pics, module1, work, results):
           "sound fed to WebAudio %r, libopenmpt's own render %s" % (sound, want))
     results["sound"] = "first 5 s of song 1 equal libopenmpt's native render (FNV-1a %s)" % want
 
+
+def restart(browser, state, after, results):
+    """Escape: the music stops and the page says the disk has ended; a click starts it again,
+    afresh: the frame equals the first start's (song 1's panel, the dial at segment 1), the
+    clock aside."""
+    browser.key(27, "Escape")
+    browser.wait("Module.korvathEnded === true", 5, "the disk to end after Escape")
+    check(browser.eval("Module.korvathNode === null"), "the sound output is still connected")
+    check(browser.eval("!document.getElementById('ended').hidden"), "no 'ended' notice")
+    shown = browser.eval("Module.korvathFrames")
+    time.sleep(0.3)
+    check(browser.eval("Module.korvathFrames") == shown, "frames kept coming after Escape")
+    x, y, _ = frame_point_on_page(browser, W // 2, H // 2)
+    browser.click(x, y)
+    browser.wait("Module.korvathEnded === false && Module.korvathFrames > %d" % (shown + 3), 5,
+                 "frames after the click that starts the disk again")
+    check(browser.eval("Module.korvathNode !== null"), "no sound output after the restart")
+    # Song 1's first order lasts seconds: the dial is at rest meanwhile.
+    deadline = time.time() + 2
+    while True:
+        bad = differs_outside_clock(read_frame(browser), state["start frame"])
+        if not bad:
+            break
+        check(time.time() < deadline,
+              "after %s, Escape and the restart: %s differs from the first start's at (%d, %d): "
+              "%r, not %r" % (after, where(bad[0], bad[1]), bad[0], bad[1], bad[2], bad[3]))
+        time.sleep(0.1)
+    results["restart after " + after] = ("Escape ends the disk (sound off, notice shown); a "
+                                         "click starts it afresh: song 1, the dial at segment 1")
+
+
+def case_restart_ring(browser, pics, work, state, results):
     # A click on the ring's segment numbered 4 at the page's scale: song 4's picture.
     angle = 3 * SEGMENT
     fx = round(DIAL_CENTRE[0] + 100 * math.sin(angle))
@@ -285,7 +386,10 @@ def case_disk(browser, url, pics, module1, work, results):
     shot = browser.call("Page.captureScreenshot", format="png")["data"]
     with open(os.path.join(work, "page.png"), "wb") as f:
         f.write(base64.b64decode(shot))
+    restart(browser, state, "a ring click", results)
 
+
+def case_restart_hidden(browser, pics, state, results):
     # The hidden spot, the frame's last pixel: hidden track 1 and its picture.
     x, y, _ = frame_point_on_page(browser, W - 1, H - 1)
     browser.click(x, y)
@@ -301,21 +405,109 @@ def case_disk(browser, url, pics, module1, work, results):
     for code, key in ((17, "Control"), (16, "Shift")):
         browser.call("Input.dispatchKeyEvent", type="keyUp", windowsVirtualKeyCode=code, key=key)
     results["hidden"] += "; Shift with Control, hidden track 2"
+    restart(browser, state, "a hidden track", results)
 
-    # Escape: the music stops and the page says the disk has ended; a click starts it again.
-    browser.key(27, "Escape")
-    browser.wait("Module.korvathEnded === true", 5, "the disk to end after Escape")
-    check(browser.eval("Module.korvathNode === null"), "the sound output is still connected")
-    check(browser.eval("!document.getElementById('ended').hidden"), "no 'ended' notice")
-    shown = browser.eval("Module.korvathFrames")
-    time.sleep(0.3)
-    check(browser.eval("Module.korvathFrames") == shown, "frames kept coming after Escape")
-    x, y, _ = frame_point_on_page(browser, W // 2, H // 2)
-    browser.click(x, y)
-    browser.wait("Module.korvathEnded === false && Module.korvathFrames > %d" % (shown + 3), 5,
-                 "frames after the click that starts the disk again")
-    check(browser.eval("Module.korvathNode !== null"), "no sound output after the restart")
-    results["escape"] = "Escape ends the disk (sound off, notice shown); a click starts it again"
+
+def order(browser):
+    return browser.eval("Module._snd_web_position() & 0xFFFF")
+
+
+def to_last_order(browser, pics, orders, last):
+    """From song 1's first order to its last (`orders` of them, the last `last` seconds long):
+    the next-order button up to the one before the last, then the music's own advance, so no
+    click can land after it and pass the last."""
+    wait_panel(browser, pics["song00.gif"], "song 1 is not playing")
+    while order(browser) < orders - 2:
+        click_frame(browser, *NEXT_ORDER)
+    browser.wait("(Module._snd_web_position() & 0xFFFF) == %d" % (orders - 1), 2 * last + 5,
+                 "song 1's last order")
+
+
+def case_restart_advance(browser, pics, module1, state, results):
+    # The next-order button at song 1's last order: song 2.
+    orders, last = module_orders(module1)
+    to_last_order(browser, pics, orders, last)
+    click_frame(browser, *NEXT_ORDER)
+    wait_panel(browser, pics["song01.gif"], "song 2's picture not shown after song 1's %d orders"
+               % orders)
+    restart(browser, state, "an advance", results)
+
+
+def case_background(browser, pics, module1, results):
+    """A hidden page (another tab in front) goes on: song 1 ends and song 2 starts, shown on
+    the canvas; in front again, it is paced by animation frames again."""
+    orders, last = module_orders(module1)
+    to_last_order(browser, pics, orders, last)
+    browser.to_background()
+    try:
+        hidden_at = time.time()
+        check(browser.eval("document.hidden") is True, "the page is not hidden behind another tab")
+        frames = browser.eval("Module.korvathFrames")
+        _, _, song2 = pics["song01.gif"]
+        limit = last + 5
+        while not panel_matches(read_frame(browser), song2):
+            check(time.time() - hidden_at < limit,
+                  "hidden page: song 2 not shown %.1f s after song 1's last order (%.1f s long) "
+                  "began; %d frames meanwhile" % (limit, last,
+                                                  browser.eval("Module.korvathFrames") - frames))
+            time.sleep(0.25)
+        shown_after = time.time() - hidden_at
+        time.sleep(2)
+        check(browser.eval("document.hidden") is True, "the page came to the front by itself")
+        passes = browser.eval("Module.korvathFrames") - frames
+        seconds = time.time() - hidden_at
+    finally:
+        browser.to_front()
+    check(browser.eval("document.hidden") is False, "the page is still hidden")
+    before = browser.eval("Module.korvathFrames")
+    time.sleep(1)
+    front = browser.eval("Module.korvathFrames") - before
+    check(front >= 20, "in front again, %d frames in 1 s" % front)
+    results["hidden page"] = (
+        "behind another tab (document.hidden): %d frames in %.1f s (%.1f a second); song 2 shown "
+        "%.1f s after the last order of song 1 (%.1f s long) began; in front again, %d frames in "
+        "1 s" % (passes, seconds, passes / seconds, shown_after, last, front))
+
+
+def page_files(folder):
+    """The files a page's index.html fetches, in its order: the archive, then the songs."""
+    text = open(os.path.join(folder, "index.html"), encoding="utf-8").read()
+    return json.loads("[" + re.search(r"var files = \[(.*)\];", text).group(1) + "]")
+
+
+def case_named(browser, page, named, pics, module1, work, results):
+    """The named disk's page, served with the disk's archive and songs under its names ('#',
+    '%' and every other mark a name may hold): every file reaches the program, song 1 plays."""
+    folder = os.path.join(work, "named-page")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name in ("index.html", "korvath.js", "korvath.wasm"):
+        os.symlink(os.path.join(named, name), os.path.join(folder, name))
+    served, names = page_files(page), page_files(named)
+    check(len(served) == len(names) == 14, "files: %r and %r" % (served, names))
+    sizes = {}
+    for source, name in zip(served, names):
+        os.symlink(os.path.join(page, source), os.path.join(folder, name))
+        sizes[name] = os.path.getsize(os.path.join(page, source))
+    server = Server(folder)
+    try:
+        browser.console.clear()
+        open_page(browser, server.url)
+        browser.wait("Module.korvathFrames >= 3 || Module.korvathMessage", 10, "the first frames")
+        message = browser.eval("Module.korvathMessage || ''")
+        check(not message, "the named page says %r" % message)
+        missing = browser.eval("(() => { const want = %s; return Object.keys(want).filter(n => {"
+                               " try { return FS.stat('/' + n).size !== want[n]; }"
+                               " catch (e) { return true; } }); })()" % json.dumps(sizes))
+        check(not missing, "files not fetched whole: %r" % missing)
+        wait_panel(browser, pics["song00.gif"], "song 1's picture not shown on the named page")
+        sound = browser.wait("Module.korvathSound", 15, "five seconds of sound")
+        want, _ = native_hash(module1)
+        check(sound["fnv1a64"] == want, "song 1 as %s played %r, not %s" % (names[1], sound, want))
+        results["names"] = ("%s fetched whole (%s); song 1 as %s plays as libopenmpt renders it"
+                            % (", ".join(names[1:7]), "14 files", names[1]))
+    finally:
+        server.close()
 
 
 def damage_archive(folder):
@@ -365,22 +557,38 @@ def case_bad_folder(browser, page, work, case, results):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__, file=sys.stderr)
         return 2
-    page, disktool, pictures, work = (os.path.abspath(a) for a in sys.argv[1:])
+    page, disktool, pictures, work, named = (os.path.abspath(a) for a in sys.argv[1:])
     os.makedirs(work, exist_ok=True)
     for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
+    for name in ("index.html", "korvath.js", "korvath.wasm"):
+        check(os.path.exists(os.path.join(named, name)), "%s is not in %s" % (name, named))
     pics = {name: decode_picture(disktool, pictures, name, work)
-            for name in ("tlorin.gif", "song00.gif", "song03.gif", "hidden1.gif", "hidden2.gif")}
+            for name in ("tlorin.gif", "song00.gif", "song01.gif", "song03.gif", "hidden1.gif",
+                         "hidden2.gif")}
+    module1 = os.path.join(page, "heroes01.xm")
     results = {}
+    state = {}
     server = Server(page)
     browser = Browser()
     failed = False
     try:
-        cases = [("disk", lambda: case_disk(browser, server.url, pics,
-                                            os.path.join(page, "heroes01.xm"), work, results))]
+        # One page, case after case: each starts where the one before left the disk.
+        cases = [
+            ("disk", lambda: case_disk(browser, server.url, pics, module1, work, state, results)),
+            ("restart after a ring click",
+             lambda: case_restart_ring(browser, pics, work, state, results)),
+            ("restart after a hidden track",
+             lambda: case_restart_hidden(browser, pics, state, results)),
+            ("restart after an advance",
+             lambda: case_restart_advance(browser, pics, module1, state, results)),
+            ("hidden page", lambda: case_background(browser, pics, module1, results)),
+            ("names with '#' and '%'",
+             lambda: case_named(browser, page, named, pics, module1, work, results)),
+        ]
         cases += [(bad[0], functools.partial(case_bad_folder, browser, page, work, bad, results))
                   for bad in BAD_FOLDERS]
         for name, case in cases:
