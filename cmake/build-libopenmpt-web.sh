@@ -6,18 +6,30 @@ set -euo pipefail
 CACHE=${KORVATH_WEB_CACHE:-/var/cache/korvath-web}
 SRC_CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}/src
 prefix=$CACHE/wasm32
+# One build at a time per cache (two set-ups on one machine); the second waits, then finds it built.
+mkdir -p "$CACHE"
+exec 9>"$CACHE/.lock"
+flock 9
 [ -f "$prefix/lib/libopenmpt.a" ] && exit 0
 # emcc's optimizer needs acorn from Debian's node modules; emscripten 3.1.6's test programs fail
 # under node >= 18's own fetch.
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 mkdir -p "$SRC_CACHE"
 cd "$SRC_CACHE"
-src=$(ls -d libopenmpt-*/ 2>/dev/null | head -n 1 || true)
+# The first libopenmpt-*/ folder with a configure script, fetched under the source folder's lock
+# (the Windows build's script takes it too).
+unpacked() {
+  local found=(libopenmpt-*/configure)
+  [ -f "${found[0]}" ] && echo "$SRC_CACHE/${found[0]%/configure}"
+}
+exec 8>"$SRC_CACHE/.lock"
+flock 8
+src=$(unpacked || true)
 if [ -z "$src" ]; then
   apt-get source -q libopenmpt >/dev/null
-  src=$(ls -d libopenmpt-*/ | head -n 1)
+  src=$(unpacked) || { echo "libopenmpt: apt-get source left no libopenmpt-*/configure" >&2; exit 1; }
 fi
-src=$SRC_CACHE/${src%/}
+exec 8>&-
 
 echo "libopenmpt: building for wasm32 (emscripten) into $prefix (once)"
 work=$CACHE/build
