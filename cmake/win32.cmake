@@ -23,3 +23,5 @@ set(KORVATH_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "DejaVu fonts (
 
 # Every program is a static GUI executable that needs no mingw DLLs beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# No link time in the PE header: the same sources give the same bytes (scripts/release.sh).
+add_link_options(LINKER:--no-insert-timestamp)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages (Debian 12) a task needs, by profile; only missing ones are fetched.
-#   setup.sh [PROFILE...]   (no profile: all three)
+#   setup.sh [--packages-only] [PROFILE...]   (no profile: run, test and windows)
 #     run      build and play the disk: compiler, CMake, Ninja, SDL2, libopenmpt, libpng (disktool),
 #              the three music packages, and Xvfb, xdotool, ImageMagick and sox for a machine
 #              without a display
@@ -10,7 +10,9 @@
 #     web      emscripten, Chromium (headless, for the page's tests) and python3 (the local server),
 #              and libopenmpt built once for wasm32 from the same source package
 #              (cmake/build-libopenmpt-web.sh); not part of the default, scripts/web.sh asks for it
-# Installing needs root; without it, the script prints the apt-get line to give an administrator.
+# --packages-only installs the packages and leaves the libopenmpt caches (the test command builds
+# them in the background while it builds and tests the Linux program). Installing needs root;
+# without it, the script prints the apt-get line to give an administrator.
 # A user who is not root and has everything installed is not stopped.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,10 +34,17 @@ TEST_PACKAGES=(
   libgif-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
   # the end-to-end driver and the window lookups it makes
   python3 x11-utils
+  # the release's tests: its zips unpacked, the menu entry validated
+  unzip desktop-file-utils
 )
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 dpkg-dev)
 WEB_PACKAGES=(emscripten chromium python3 dpkg-dev)
 
+caches=1
+if [ "${1:-}" = --packages-only ]; then
+  caches=0
+  shift
+fi
 profiles=("$@")
 [ ${#profiles[@]} -gt 0 ] || profiles=(run test windows)
 wanted=()
@@ -89,14 +98,14 @@ need_source() { # PROFILE
 
 # Windows: libopenmpt for mingw-w64, built once into the cache from Debian's source package.
 cache=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
-if [ $windows -eq 1 ] &&
+if [ $caches -eq 1 ] && [ $windows -eq 1 ] &&
   { [ ! -f "$cache/x86_64/lib/libopenmpt.a" ] || [ ! -f "$cache/i686/lib/libopenmpt.a" ]; }; then
   need_source windows
   bash "$here/../cmake/build-libopenmpt-mingw.sh"
 fi
 
 # Web: libopenmpt for wasm32 with emscripten, built once into its cache from the same source.
-if [ $web -eq 1 ] && [ ! -f "${KORVATH_WEB_CACHE:-/var/cache/korvath-web}/wasm32/lib/libopenmpt.a" ]; then
+if [ $caches -eq 1 ] && [ $web -eq 1 ] && [ ! -f "${KORVATH_WEB_CACHE:-/var/cache/korvath-web}/wasm32/lib/libopenmpt.a" ]; then
   need_source web
   bash "$here/../cmake/build-libopenmpt-web.sh"
 fi

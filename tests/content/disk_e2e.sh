@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The real disk, end to end, under Xvfb: it starts and shows song 1's picture, a click on the
 # dial's ring picks song 4 (its picture replaces song 1's), and Escape ends it with code 0.
-#   disk_e2e.sh DISK_DIR PICTURES_DIR WORK_DIR DISKTOOL DESCRIPTION
+#   disk_e2e.sh DISK_DIR PICTURES_DIR WORK_DIR DISKTOOL DESCRIPTION [PROGRAM]
+# With PROGRAM (a link to the disk's program, or a launcher), that is started instead, from
+# WORK_DIR, with only DISPLAY and PATH in its environment: as a user starts a download.
 # (the window is found by the title disktool reads in the description the disk was built from)
 # Fails when the disk has not been assembled or a tool is missing.
 set -euo pipefail
-disk=$1 pictures=$2 work=$3 disktool=$4 description=$5
+disk=$1 pictures=$2 work=$3 disktool=$4 description=$5 start=${6:-}
 title=$("$disktool" disk "$description" --title)
-[ -x "$disk/korvath" ] || { echo "FAIL: no disk at $disk/korvath (build the disk target)"; exit 1; }
+[ -x "${start:-$disk/korvath}" ] || { echo "FAIL: no disk at $disk/korvath (build the disk target)"; exit 1; }
 for tool in Xvfb xdotool import compare; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is missing (bash scripts/setup.sh)"; exit 1; }
 done
@@ -23,7 +25,11 @@ cleanup() {
 trap cleanup EXIT
 xvfb_start "$work" || { echo "FAIL: Xvfb did not start (see $work/xvfb.log)"; exit 1; }
 
-(cd "$disk" && SDL_AUDIODRIVER=dummy exec ./korvath) >"$work/stdout" 2>"$work/stderr" &
+if [ -n "$start" ]; then
+  (cd "$work" && exec env -i DISPLAY="$DISPLAY" PATH="$PATH" "$start") >"$work/stdout" 2>"$work/stderr" &
+else
+  (cd "$disk" && SDL_AUDIODRIVER=dummy exec ./korvath) >"$work/stdout" 2>"$work/stderr" &
+fi
 program=$!
 window=$(xvfb_window "$title" 20)
 [ -n "$window" ] || { echo "no window titled '$title'"; cat "$work/stderr"; exit 1; }

@@ -50,7 +50,12 @@ std::string json_tracks(const std::vector<DiskTrack> &rows) {
         out += std::string(i ? ",\n    " : "\n    ") +
                "{\"module\": " + json_string(rows[i].module) +
                ", \"picture\": " + json_string(rows[i].picture) +
-               ", \"source\": " + json_string(rows[i].source) + "}";
+               ", \"source\": " + json_string(rows[i].source) +
+               ", \"title\": " + json_string(rows[i].title) +
+               ", \"composer\": " + json_string(rows[i].composer) +
+               ", \"format\": " + json_string(rows[i].format) +
+               ", \"licence\": " + json_string(rows[i].licence) +
+               ", \"from\": " + json_string(rows[i].package) + "}";
     return out + "\n  ]";
 }
 

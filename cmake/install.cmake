@@ -1,0 +1,67 @@
+# The disk on a Linux desktop: `cmake --install build --prefix PREFIX` installs the disk's folder
+# into PREFIX/share/korvath, a launcher PREFIX/bin/korvath, the menu entry
+# PREFIX/share/applications/korvath.desktop and the icon (makepics draws it from the dial) at the
+# hicolor sizes. `ninja -C build uninstall` removes the files install_manifest.txt lists and the
+# folders the install made, so the prefix is left as it was.
+set(KORVATH_ICON_SIZES 16 24 32 48 64 128 256)
+set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+set(created ${CMAKE_BINARY_DIR}/install_created_dirs.txt)
+set(share share/korvath)
+set(destinations bin share/applications ${share})
+if(TARGET makepics)
+  set(icons "")
+  foreach(size IN LISTS KORVATH_ICON_SIZES)
+    set(icon ${icon_dir}/korvath-${size}.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+      COMMAND makepics --icon ${KORVATH_FONT_DIR} ${size} ${icon}
+      DEPENDS makepics
+      COMMENT "Drawing the ${size} x ${size} icon")
+    list(APPEND icons ${icon})
+    list(APPEND destinations share/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(icons ALL DEPENDS ${icons})
+else()
+  message(STATUS "The install has no icon: makepics, which draws it, is not built")
+endif()
+
+# First the folders that do not exist yet, noted so that uninstalling removes them again.
+install(CODE "
+  set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(new \"\")
+  foreach(dir ${destinations})
+    while(NOT dir STREQUAL \".\" AND NOT dir STREQUAL \"\" AND NOT IS_DIRECTORY \"\${root}/\${dir}\")
+      list(APPEND new \"\${root}/\${dir}\")
+      get_filename_component(dir \"\${dir}\" DIRECTORY)
+    endwhile()
+  endforeach()
+  if(EXISTS \"${created}\")
+    file(STRINGS \"${created}\" old)
+    list(APPEND new \${old})
+  endif()
+  list(REMOVE_DUPLICATES new)
+  list(JOIN new \"\\n\" new)
+  file(WRITE \"${created}\" \"\${new}\\n\")
+  execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/install_desktop.sh --launcher
+                          ${CMAKE_BINARY_DIR}/launcher COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND $<TARGET_FILE:disktool> disk ${KORVATH_DISK} --title
+                  OUTPUT_VARIABLE title OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/install_desktop.sh --desktop-entry
+                          \"\${title}\" \"\${CMAKE_INSTALL_PREFIX}/bin/korvath\"
+                          ${CMAKE_BINARY_DIR}/korvath.desktop COMMAND_ERROR_IS_FATAL ANY)
+")
+install(DIRECTORY ${KORVATH_DISK_DIR}/ DESTINATION ${share} USE_SOURCE_PERMISSIONS
+        PATTERN "*.part" EXCLUDE PATTERN ".archive" EXCLUDE)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher DESTINATION bin RENAME korvath)
+install(FILES ${CMAKE_BINARY_DIR}/korvath.desktop DESTINATION share/applications)
+if(TARGET makepics)
+  foreach(size IN LISTS KORVATH_ICON_SIZES)
+    install(FILES ${icon_dir}/korvath-${size}.png RENAME korvath.png
+            DESTINATION share/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+endif()
+
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -DCREATED=${created}
+          -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  COMMENT "Removing what the last install put in place")

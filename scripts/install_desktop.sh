@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Installs the disk unpacked beside this script for the current user, so it shows in the desktop's
+# menu: the disk's folder in PREFIX/share/korvath, a launcher PREFIX/bin/korvath, the menu entry
+# PREFIX/share/applications/korvath.desktop and the icon at the hicolor sizes (PREFIX: ~/.local).
+# Every file it wrote and every folder it made is listed in PREFIX/share/korvath/installed.txt;
+# --uninstall removes exactly those. The Linux release ships this script as install.sh.
+#   install.sh [--prefix DIR] [--uninstall]
+#   install.sh --desktop-entry TITLE EXEC OUT   (the menu entry alone; cmake --install uses it)
+#   install.sh --launcher OUT                    (the launcher alone; cmake --install uses it)
+# Installed, it is share/korvath/uninstall.sh, which uninstalls from the prefix it sits in.
+set -euo pipefail
+title='' # the disk's title, written in by scripts/release.sh
+
+# desktop_entry TITLE EXEC OUT: the menu entry. EXEC is quoted as the specification of desktop
+# entries asks (", `, $ and \ escaped inside quotes, then every \ doubled in the value).
+desktop_entry() {
+  local name=$1 exec=$2
+  exec=$(printf '%s' "$exec" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g')
+  name=$(printf '%s' "$name" | sed -e 's/\\/\\\\/g')
+  cat >"$3" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=$name
+GenericName=Music disk
+Comment=Tracker music around a turning dial
+Exec="$exec"
+Icon=korvath
+Terminal=false
+Categories=AudioVideo;Audio;Player;
+ENTRY
+}
+
+# launcher OUT: the launcher, which starts the disk in ../share/korvath beside the link's target.
+launcher() {
+  printf '#!/bin/sh\n# Starts the disk installed in ../share/korvath.\n' >"$1"
+  printf 'exec "$(dirname "$(readlink -f "$0")")/../share/korvath/korvath" "$@"\n' >>"$1"
+}
+
+fail() { echo "install: $*" >&2; exit 1; }
+
+prefix=${HOME:-}/.local
+uninstall=0
+if [ "$(basename "$0")" = uninstall.sh ]; then
+  uninstall=1
+  prefix=$(cd "$(dirname "$0")/../.." && pwd)
+fi
+while [ $# -gt 0 ]; do
+  case $1 in
+    --desktop-entry) [ $# -eq 4 ] || fail "--desktop-entry TITLE EXEC OUT"; desktop_entry "$2" "$3" "$4"; exit 0 ;;
+    --launcher) [ $# -eq 2 ] || fail "--launcher OUT"; launcher "$2"; exit 0 ;;
+    --prefix) [ $# -ge 2 ] || fail "--prefix needs a folder"; prefix=$2; shift ;;
+    --uninstall) uninstall=1 ;;
+    *) fail "unknown argument $1 (--prefix DIR, --uninstall)" ;;
+  esac
+  shift
+done
+[ -n "$prefix" ] && [ "$prefix" != /.local ] || fail "no home folder (HOME): name one with --prefix"
+mkdir -p "$prefix"
+prefix=$(cd "$prefix" && pwd)
+disk=$prefix/share/korvath
+manifest=$disk/installed.txt
+
+if [ $uninstall -eq 1 ]; then
+  [ -f "$manifest" ] || fail "nothing installed in $prefix (no $manifest)"
+  # Files first, then the folders the install made, deepest first, each only when empty.
+  while IFS= read -r line; do
+    case $line in "file "*) rm -f -- "$prefix/${line#file }" ;; esac
+  done <"$manifest"
+  grep '^dir ' "$manifest" | sed 's/^dir //' | sort -r | while IFS= read -r dir; do
+    rmdir -- "$prefix/$dir" 2>/dev/null || true
+  done
+  echo "install: removed the disk from $prefix"
+  exit 0
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+[ -x "$here/korvath" ] || fail "no korvath beside this script ($here)"
+[ ! -e "$manifest" ] || fail "already installed in $prefix: $0 --uninstall first"
+
+# The folders to make: each one missing, with its missing parents, recorded before it is made.
+record=$(mktemp)
+trap 'rm -f "$record"' EXIT
+make_dir() { # RELATIVE
+  local path=$1 parts=() p
+  while [ "$path" != . ] && [ ! -d "$prefix/$path" ]; do parts+=("$path"); path=$(dirname "$path"); done
+  for ((i = ${#parts[@]} - 1; i >= 0; i--)); do
+    p=${parts[i]}
+    mkdir -- "$prefix/$p"
+    echo "dir $p" >>"$record"
+  done
+}
+put() { # SOURCE RELATIVE MODE
+  make_dir "$(dirname "$2")"
+  install -m "$3" -- "$1" "$prefix/$2"
+  echo "file $2" >>"$record"
+}
+
+make_dir share/korvath
+(cd "$here" && find . -type f ! -path ./install.sh ! -path './icons/*' | sort) | while IFS= read -r f; do
+  f=${f#./}
+  mode=644
+  [ -x "$here/$f" ] && mode=755
+  put "$here/$f" "share/korvath/$f" $mode
+done
+put "$here/install.sh" share/korvath/uninstall.sh 755
+script=$(mktemp)
+launcher "$script"
+put "$script" bin/korvath 755
+rm -f "$script"
+entry=$(mktemp)
+desktop_entry "$title" "$prefix/bin/korvath" "$entry"
+put "$entry" share/applications/korvath.desktop 644
+rm -f "$entry"
+for icon in "$here"/icons/korvath-*.png; do
+  [ -f "$icon" ] || continue
+  size=${icon##*-}
+  size=${size%.png}
+  put "$icon" "share/icons/hicolor/${size}x$size/apps/korvath.png" 644
+done
+echo "file share/korvath/installed.txt" >>"$record"
+cp "$record" "$manifest"
+echo "install: installed into $prefix: start it with $prefix/bin/korvath or from the menu"
+echo "install: $disk/uninstall.sh removes it"
