@@ -63,10 +63,11 @@ manifest=$disk/installed.txt
 if [ $uninstall -eq 1 ]; then
   [ -f "$manifest" ] || fail "nothing installed in $prefix (no $manifest)"
   # Files first, then the folders the install made, deepest first, each only when empty.
-  while IFS= read -r line; do
+  mapfile -t lines <"$manifest"
+  for line in "${lines[@]}"; do
     case $line in "file "*) rm -f -- "$prefix/${line#file }" ;; esac
-  done <"$manifest"
-  grep '^dir ' "$manifest" | sed 's/^dir //' | sort -r | while IFS= read -r dir; do
+  done
+  printf '%s\n' "${lines[@]}" | sed -n 's/^dir //p' | sort -r | while IFS= read -r dir; do
     rmdir -- "$prefix/$dir" 2>/dev/null || true
   done
   echo "install: removed the disk from $prefix"

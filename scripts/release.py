@@ -52,19 +52,22 @@ def read(path):
 
 
 def package_of(path):
-    """The Debian package that installed PATH, or None."""
-    result = subprocess.run(["dpkg-query", "-S", os.path.realpath(path)], capture_output=True,
-                            text=True)
-    if result.returncode != 0:
-        result = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
-    if result.returncode != 0:
-        return None
-    return result.stdout.split(":")[0].strip()
+    """The Debian package that installed PATH (or the file it links to), or None. With /usr
+    merged, dpkg may know a library under /lib rather than /usr/lib."""
+    real = os.path.realpath(path)
+    for candidate in (real, path, real.replace("/usr/lib/", "/lib/", 1),
+                      real.replace("/lib/", "/usr/lib/", 1)):
+        result = subprocess.run(["dpkg-query", "-S", candidate], capture_output=True, text=True)
+        if result.returncode == 0:
+            return result.stdout.split(":")[0].strip()
+    return None
 
 
 def copyright_of(package):
+    if not package:
+        return None
     path = os.path.join(DOC, package, "copyright")
-    return path if package and os.path.isfile(path) else None
+    return path if os.path.isfile(path) else None
 
 
 def carried_libraries(payload):
@@ -72,12 +75,20 @@ def carried_libraries(payload):
     out = []
     lib = os.path.join(payload, "lib")
     for name in sorted(os.listdir(lib)) if os.path.isdir(lib) else []:
-        package = os.environ.get("KORVATH_RELEASE_LIB_PACKAGE_" + name) or package_of(
-            "/usr/lib/x86_64-linux-gnu/" + name)
+        package = package_of("/usr/lib/x86_64-linux-gnu/" + name)
+        if package == "libopenmpt0":
+            continue  # libopenmpt's licence is there for every platform
         if not copyright_of(package):
             fail("no licence found for lib/%s (package %s)" % (name, package))
         out.append((package + ".txt", package, "lib/%s, from Debian's %s" % (name, package)))
     return out
+
+
+def source_of(package):
+    """Debian's source package of PACKAGE and its version: "tecnoballz 0.93.1-10"."""
+    result = subprocess.run(["dpkg-query", "-W", "-f=${source:Package} ${source:Version}",
+                             package], capture_output=True, text=True)
+    return result.stdout.strip() if result.returncode == 0 and result.stdout.strip() else package
 
 
 def module_licences(disk):
@@ -90,8 +101,11 @@ def module_licences(disk):
             if not copyright_of(package):
                 package = package_of(row["source"]) or ""
             if copyright_of(package):
-                where = "Debian's %s package (source package %s), file %s" % (
-                    package, package, row["source"])
+                where = "from Debian's %s package (file %s); its source: Debian's source " \
+                    "package %s (apt-get source %s)" % (package, row["source"], source_of(package),
+                                                       package)
+                if kind == "hidden":
+                    where += ", converted to MO3 by disktool"
                 rows.append((row["module"], row["title"], row["licence"], where,
                              "modules/%s.txt" % package, package))
             else:
@@ -111,10 +125,10 @@ def licences(platform, payload, disk, commit):
     base = "windows" if platform.startswith("windows") else platform
     folder = os.path.join(payload, "LICENSES")
     texts = set()
-    index = ["Licences of everything in this folder's download", "",
-             "korvath (the engine and the program), GPL-3.0-or-later: korvath.txt (built from",
-             "commit %s; its source is the file ending in -source.tar.gz published beside" % commit,
-             "this download)"]
+    index = ["The licences of everything in this download", "",
+             "korvath (the engine and the program), GPL-3.0-or-later: korvath.txt",
+             "  (built from commit %s; its source is" % commit,
+             "  korvath-VERSION-source.tar.gz, published beside this download)"]
     write(os.path.join(folder, "korvath.txt"), read(os.path.join(ROOT, "LICENSE")))
     pieces = [("libopenmpt.txt", "libopenmpt0",
                "libopenmpt, which plays the modules: BSD-3-Clause")]
@@ -124,7 +138,7 @@ def licences(platform, payload, disk, commit):
         if not path:
             fail("no licence for %s: %s/%s/copyright is missing" % (what, DOC, package))
         write(os.path.join(folder, name), read(path))
-        index.append("%s: %s (from %s)" % (what, name, path))
+        index.append("%s: %s\n  (%s)" % (what, name, path))
         texts.add(read(path))
     index += ["", "The modules (the songs), their licences and where their sources are:"]
     for module, title, licence, where, name, package in module_licences(disk):
@@ -135,16 +149,19 @@ def licences(platform, payload, disk, commit):
         elif not os.path.exists(target):
             write(target, "%s (%s)\nLicence: %s\nSource: %s\n" % (module, title, licence, where))
         index.append("%s (%s): %s, %s; %s" % (module, title, licence, name, where))
+        index.append("")
         texts.add(licence)
     # The full texts the copyright files above refer to by name.
     joined = "\n".join(texts)
     common = [("GPL-2", "GPL-2"), ("LGPL-2.1", "LGPL-2.1"), ("LGPL-2", "LGPL-2.1")]
-    index += ["", "Full texts the files above refer to: GPL-3.txt"]
+    full = ["GPL-3"]
     write(os.path.join(folder, "GPL-3.txt"), read(os.path.join(COMMON, "GPL-3")))
     for key, text in common:
-        if key in joined and not os.path.exists(os.path.join(folder, text + ".txt")):
+        if key in joined and text not in full:
             write(os.path.join(folder, text + ".txt"), read(os.path.join(COMMON, text)))
-            index.append("  " + text + ".txt")
+            full.append(text)
+    index.append("The full texts of the licences the files above name: " +
+                 ", ".join(t + ".txt" for t in full))
     write(os.path.join(folder, "README.txt"), "\n".join(index) + "\n")
 
 
