@@ -31,8 +31,8 @@ const Command commands[] = {
     {"mo3", cmd_mo3, "mo3 IN OUT", "Convert a MOD (or XM) module to MO3."},
     {"disk", cmd_disk, "disk FILE [--title | --table OUT.cpp | --check] [--pictures DIR]",
      "Check a disk's description (content/disk.txt) and print it as JSON: the title, the\n"
-     "      song and hidden rows (module, picture, source and the credit: title, composer, format,\n"
-     "      licence, from) and every picture the archive holds,\n"
+     "      song and hidden rows (module, picture, source and the credit: title, composer,\n"
+     "      format, licence, from) and every picture the archive holds,\n"
      "      with the file it is made from; --title prints the title alone, --table writes the\n"
      "      program's song table as C++, --check checks every picture and module against what\n"
      "      the program demands (one line per mistake). Pictures without an art line come from\n"

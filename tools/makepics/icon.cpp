@@ -23,7 +23,9 @@ void chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_
     put32(out, uint32_t(crc));
 }
 
-uint8_t byte(float v) { return uint8_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255)); }
+uint8_t byte(float v) {
+    return uint8_t(std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255));
+}
 
 } // namespace
 
@@ -61,7 +63,8 @@ std::vector<uint8_t> icon_png(int size) {
     std::vector<uint8_t> header;
     put32(header, uint32_t(size));
     put32(header, uint32_t(size));
-    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter set, no interlace
+    header.insert(header.end(),
+                  {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter set, no interlace
     chunk(png, "IHDR", header);
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", {});
