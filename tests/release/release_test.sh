@@ -125,9 +125,14 @@ step "Windows x64 under Wine: its window shows song 1 and a ring click picks son
   bash tests/release/wine_click.sh "$win64" "$work/pictures" "$work/e2e-wine" \
   "$("$disktool" disk "$description" --title)"
 
-# 5. The web folder, served as a static host serves it, passes the page test.
-step "web: the unpacked folder passes the page test in headless Chromium" \
-  python3 tests/web/page_test.py "$web" "$disktool" "$work/pictures" "$work/e2e-web"
+# 5. The web folder, served as a static host serves it, passes the page test (with the build's
+# second page, whose songs are named with '#' and '%', as scripts/web.sh --test gives it).
+web_test() {
+  NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch ninja -C build-web page_named &&
+    python3 tests/web/page_test.py "$web" "$disktool" "$work/pictures" "$work/e2e-web" \
+      "$root/build-web/named"
+}
+step "web: the unpacked folder passes the page test in headless Chromium" web_test
 
 # 6. The desktop install, from the build and from the Linux archive, into temporary prefixes
 # that already hold something; uninstalling leaves each as it was.
