@@ -28,14 +28,31 @@ function(korvath_read_disk var)
 endfunction()
 
 # korvath_disk_rows(JSON KIND FIELD VAR): VAR gets FIELD (module, picture or source) of every
-# row of KIND (songs or hidden), in order.
+# row of KIND (songs or hidden), in order. A source is a path relative to the description's
+# folder (or absolute), given back absolute.
 function(korvath_disk_rows json kind field var)
   string(JSON count LENGTH "${json}" ${kind})
   set(values "")
+  get_filename_component(base "${DISK}" DIRECTORY)
   math(EXPR last "${count} - 1")
   foreach(i RANGE ${last})
     string(JSON value GET "${json}" ${kind} ${i} ${field})
+    if(field STREQUAL "source")
+      get_filename_component(value "${value}" ABSOLUTE BASE_DIR "${base}")
+    endif()
     list(APPEND values "${value}")
   endforeach()
   set(${var} "${values}" PARENT_SCOPE)
+endfunction()
+
+# korvath_keep_only(DIR NAME...): removes from DIR everything but the NAMEs, so a disk folder
+# holds exactly what its description names, nothing left from an earlier one.
+function(korvath_keep_only dir)
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${dir} ${dir}/* ${dir}/.*)
+  foreach(name IN LISTS present)
+    list(FIND ARGN "${name}" kept)
+    if(kept EQUAL -1)
+      file(REMOVE_RECURSE ${dir}/${name})
+    endif()
+  endforeach()
 endfunction()

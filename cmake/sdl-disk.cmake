@@ -1,7 +1,7 @@
 # Assembles the Linux disk (cmake -P) from its description: every picture and module checked, the
-# pictures made from their art, the song modules copied beside the program under their 8.3 names,
-# the hidden tracks converted to MO3, and the program with the archive of every picture and both
-# hidden modules appended. The files it read are written to DEPFILE, so the build assembles the
+# pictures made from their art, the song modules copied beside the program under their 8.3 names
+# (and nothing else: what an earlier description put there goes), the hidden tracks converted to
+# MO3, and the program with the archive of every picture and both hidden modules appended. The files it read are written to DEPFILE, so the build assembles the
 # disk again when any of them changes (an edited PNG too), and not when none did.
 #   -DDISKTOOL=  the disktool to ask and pack with   -DDISK=     the disk's description
 #   -DPROGRAM=   the built program                   -DPICTURES= the pictures without art lines
@@ -47,6 +47,7 @@ endforeach()
 file(COPY_FILE ${PROGRAM} ${OUT}/korvath.part)
 execute_process(COMMAND ${DISKTOOL} pack ${OUT}/korvath.part ${pack} COMMAND_ERROR_IS_FATAL ANY)
 file(RENAME ${OUT}/korvath.part ${OUT}/korvath)
+korvath_keep_only(${OUT} korvath ${song_modules})
 
 # The depfile: the program with the archive depends on everything read above.
 set(deps "")

@@ -1,6 +1,7 @@
 # Assembles the web page's folder (cmake -P): index.html with the disk's title and the files to
 # fetch, korvath.js and korvath.wasm, korvath.dat (the Linux disk's archive packed after nothing:
-# the archive alone) and the song modules the description names, from beside the Linux program.
+# the archive alone) and the song modules the description names, from beside the Linux program;
+# nothing else.
 #   -DDISKTOOL=  the Linux build's disktool     -DHOST_DISK=  the Linux build's disk folder
 #   -DJS=        the built korvath.js           -DPAGE=       the page's template
 #   -DDISK=      the disk's description         -DOUT=        the folder to fill
@@ -39,3 +40,4 @@ string(REPLACE ">" "&gt;" TITLE "${TITLE}")
 string(REPLACE "\"" "&quot;" TITLE "${TITLE}")
 set(FILES "${fetch}")
 configure_file(${PAGE} ${OUT}/index.html @ONLY)
+korvath_keep_only(${OUT} index.html korvath.js korvath.wasm korvath.dat ${songs})

@@ -1,5 +1,6 @@
 # Assembles the Windows disk (cmake -P): korvath.exe with the same archive as the Linux disk's
-# program appended, and the song modules the description names, from beside the Linux program.
+# program appended, and the song modules the description names, from beside the Linux program;
+# nothing else.
 #   -DDISKTOOL=  the Linux build's disktool     -DHOST_DISK=  the Linux build's disk folder
 #   -DEXE=       the built korvath.exe          -DOUT=        the folder to fill
 #   -DDISK=      the disk's description
@@ -13,3 +14,4 @@ korvath_pack_host_archive(${OUT}/korvath.exe.part ${OUT}/korvath.exe)
 # The song modules the description names.
 korvath_read_disk(disk)
 korvath_copy_host_songs("${disk}" songs)
+korvath_keep_only(${OUT} korvath.exe ${songs})

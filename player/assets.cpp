@@ -32,8 +32,6 @@ void load_picture(const char *name, uint8_t **out, int32_t align, int32_t width,
     }
 }
 
-constexpr int32_t PANEL_W = 160, PANEL_H = 230;
-
 } // namespace
 
 void load_assets() {
@@ -49,10 +47,10 @@ void load_assets() {
     }
     for (int i = 0; i < 2; i++)
         load_picture(hidden_pictures[i], &hidden_pic[i], 2, PANEL_W, PANEL_H);
-    load_picture("numbers.gif", &font_pic, 2, 63, 9);
-    load_picture("tlorin.gif", &bg_pic, 2, 350, 250);
+    load_picture("numbers.gif", &font_pic, 2, FONT_W, GLYPH_H);
+    load_picture("tlorin.gif", &bg_pic, 2, BACKGROUND_W, BACKGROUND_H);
     bg_colors = colortable();
-    load_picture("clock.gif", &dial_pic, 16, 256, 256);
+    load_picture("clock.gif", &dial_pic, 16, DIAL_SIZE, DIAL_SIZE);
     dial_colors = colortable();
     for (SongEntry &song : songs) load_picture(song.picture, &song.pic, 2, PANEL_W, PANEL_H);
     song_colors = colortable();

@@ -11,11 +11,7 @@
 
 namespace {
 
-// The fixed layout of a 350 x 250 frame.
-constexpr int FRAME_W = 350, FRAME_H = 250;
-constexpr int PANEL_X = 178, PANEL_Y = 10, PANEL_W = 160, PANEL_H = 230;
-constexpr int CLOCK_Y = 19, CLOCK_RIGHT = 334, GLYPH_H = 9;
-constexpr int FONT_W = 63, DIGIT_W = 6, COLON_X = 60, COLON_W = 3;
+// The fixed layout of a 350 x 250 frame is in player/layout.h.
 
 uint16_t *frame() {
     return reinterpret_cast<uint16_t *>(video.v_buffers[0]);
@@ -33,9 +29,11 @@ struct DialCorner {
     double px, py;
     float u, v;
 };
+constexpr double H = DIAL_SIZE / 2;
+constexpr float T = DIAL_SIZE - 1;
 constexpr DialCorner dial_triangles[2][3] = {
-    {{-128, -128, 0, 0}, {-128, 128, 0, 255}, {128, 128, 255, 255}},
-    {{-128, -128, 0, 0}, {128, 128, 255, 255}, {128, -128, 255, 0}},
+    {{-H, -H, 0, 0}, {-H, H, 0, T}, {H, H, T, T}},
+    {{-H, -H, 0, 0}, {H, H, T, T}, {H, -H, T, 0}},
 };
 
 // Pixel i of `out` = colors[in[i]]; four per round, as the loop costs as much as the lookup.

@@ -7,12 +7,6 @@
 
 namespace {
 
-// Both edges included.
-struct ClickRect {
-    int32_t left, top, right, bottom;
-};
-
-constexpr float RING_INNER = 90, RING_OUTER = 115;
 constexpr double HALF_PI = 1.5707963267948966;
 constexpr double TWO_PI = 6.283185307179586;
 constexpr double SEGMENTS_PER_RADIAN = 2.0690142601946397; // 13 / (2 pi)
@@ -84,13 +78,13 @@ struct Button {
 
 // Tested in this order.
 constexpr Button buttons[] = {
-    {{94, 143, 123, 236}, FIRST_OF, next_order},
-    {{7, 92, 92, 132}, FIRST_OF, previous_order},
-    {{85, 0, 167, 68}, FIRST_OF, greets_toggle},
-    {{287, 220, 300, 233}, WHILE_GREETS, greets_page_down},
-    {{302, 219, 317, 234}, WHILE_GREETS, greets_close},
-    {{320, 220, 332, 233}, WHILE_GREETS, greets_page_up},
-    {{348, 248, 349, 249}, ALWAYS, hidden_track_1}, // the frame's bottom-right 2 x 2 pixels
+    {BUTTON_NEXT_ORDER, FIRST_OF, next_order},
+    {BUTTON_PREVIOUS_ORDER, FIRST_OF, previous_order},
+    {BUTTON_GREETS, FIRST_OF, greets_toggle},
+    {BUTTON_PAGE_DOWN, WHILE_GREETS, greets_page_down},
+    {BUTTON_GREETS_CLOSE, WHILE_GREETS, greets_close},
+    {BUTTON_PAGE_UP, WHILE_GREETS, greets_page_up},
+    {BUTTON_HIDDEN, ALWAYS, hidden_track_1},
 };
 
 int32_t in_rect(int32_t x, int32_t y, const ClickRect &r) {

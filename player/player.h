@@ -2,13 +2,10 @@
 #pragma once
 
 #include "player/content.h"
+#include "player/layout.h"
 
 #include <atomic>
 #include <cstdint>
-
-constexpr int SONG_COUNT = 13;
-constexpr double SEGMENT_ANGLE = 0.483321946706122; // 2 pi / 13
-constexpr int32_t DIAL_X = 40, DIAL_Y = 180;        // the dial's centre in the frame
 
 // The player's one state record.
 struct PlayerState {

@@ -15,6 +15,6 @@ int player_main(int argc, char **argv) {
     s_saver_off();
     load_assets();
     s_set_teardown_hook(music_stop);
-    v_openscreen(350, 250, 16, 0, frame_loop);
+    v_openscreen(FRAME_W, FRAME_H, 16, 0, frame_loop);
     return s_pump();
 }

@@ -2,10 +2,22 @@
 # Sets the machine up, builds the disk and runs it from build/disk: in a window when there is a
 # display; without one, on a virtual display (Xvfb) for 30 seconds, leaving a screenshot (PNG) and
 # the sound it played (WAV) in a folder it names. Arguments go to the program (-gdi, -windowed,
-# -fullscreen, -v).
+# -fullscreen, -v). With --disk FILE first, the disk FILE describes (a description in any folder)
+# is built by scripts/disk.sh into a folder of its own and played from there.
+#   bash scripts/run.sh [--disk FILE] [PROGRAM OPTIONS...]
 #   KORVATH_RUN_SECONDS  how long to play without a display (30)
-#   KORVATH_RUN_DIR      where to leave the screenshot and the sound (build/run-DATE-TIME)
+#   KORVATH_RUN_DIR      where to leave the screenshot and the sound (build/run-DATE-TIME, or
+#                        run-DATE-TIME beside the disk folder of a --disk description)
 set -euo pipefail
+description=""
+if [ "${1:-}" = --disk ]; then
+  if [ $# -lt 2 ] || [ ! -f "$2" ]; then
+    echo "run: --disk needs a disk's description (a file such as mydisk/disk.txt)" >&2
+    exit 2
+  fi
+  description=$(realpath "$2")
+  shift 2
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh run
@@ -23,8 +35,14 @@ case $'\n'$targets in
     exit 1
     ;;
 esac
-ninja -C "$BUILD_DIR" disk
-disk=$root/$BUILD_DIR/disk
+if [ -n "$description" ]; then
+  disk=$(bash scripts/disk.sh "$description" | tail -n 1)
+  runs=$(dirname "$disk")
+else
+  ninja -C "$BUILD_DIR" disk
+  disk=$root/$BUILD_DIR/disk
+  runs=$root/$BUILD_DIR
+fi
 
 if [ -n "${DISPLAY:-}" ]; then
   cd "$disk"
@@ -32,7 +50,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 seconds=${KORVATH_RUN_SECONDS:-30}
-out=${KORVATH_RUN_DIR:-$root/$BUILD_DIR/run-$(date +%Y%m%d-%H%M%S)}
+out=${KORVATH_RUN_DIR:-$runs/run-$(date +%Y%m%d-%H%M%S)}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 echo "run: there is no display (DISPLAY is not set), so the disk plays for $seconds seconds on a"

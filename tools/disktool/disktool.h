@@ -11,6 +11,8 @@ int cmd_decode(int argc, char **argv);
 int cmd_mo3(int argc, char **argv);
 int cmd_modinfo(int argc, char **argv);
 int cmd_disk(int argc, char **argv);
+int cmd_new(int argc, char **argv);
+int cmd_layout(int argc, char **argv);
 int cmd_art(int argc, char **argv);
 
 struct DiskText;

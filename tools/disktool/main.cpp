@@ -43,6 +43,12 @@ const Command commands[] = {
      "      GIFs copied as they are."},
     {"modinfo", cmd_modinfo, "modinfo FILE",
      "Print a module's format, title, orders and duration through the sound layer."},
+    {"new", cmd_new, "new DIR",
+     "Start a disk of your own in DIR: a commented description (disk.txt) and PNG templates\n"
+     "      in DIR/art at the sizes the program demands, showing where it draws and takes\n"
+     "      clicks; it builds and plays as it is (bash scripts/run.sh --disk DIR/disk.txt)."},
+    {"layout", cmd_layout, "layout OUT.png",
+     "Draw the screen layout (every box, button and the dial's ring) as a PNG."},
 };
 
 void usage(std::FILE *out) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "player/layout.h"
 #include "tools/disktext/disk_text.h"
 
 // ---- The disk's description (tools/disktext) and the one failure path.
@@ -101,7 +102,7 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 
 // ---- The pictures.
 
-constexpr int PANEL_W = 160, PANEL_H = 230;
+// Sizes and places: the program's own (player/layout.h).
 
 Canvas draw_background(const DiskText &disk);
 Canvas draw_dial();

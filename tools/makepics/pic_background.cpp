@@ -7,8 +7,7 @@
 
 namespace {
 
-// Where the program puts things (frame pixels).
-constexpr double DIAL_X = 40, DIAL_Y = 180;
+// Where the program puts things: player/layout.h.
 constexpr double HUB = 84; // the dial's transparent hub is 86 texels; keep buttons inside it
 
 // A button: its rectangle, cut by the hub's circle, shrunk by `inset`.

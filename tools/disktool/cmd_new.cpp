@@ -1,0 +1,177 @@
+// disktool new DIR: a starter disk for a maker to change: a commented description (disk.txt)
+// and PNG templates at the sizes the program demands, showing where it draws and takes clicks.
+// Its songs are Debian's game music the run set-up installs, named where Debian put them: they
+// are placeholders the maker replaces, so they are not copied into DIR.
+#include "tools/disktool/disktool.h"
+#include "tools/disktool/template.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+struct StarterTrack {
+    const char *module, *source, *title, *composer, *format, *licence, *package;
+};
+
+#define HEROES "/usr/share/games/heroes/mod/"
+#define TECNO "/usr/share/games/tecnoballz/musics/"
+#define DROID "/usr/share/games/freedroid/sound/"
+// None of them is on the disk that ships with korvath, so a new disk sounds like a new one.
+const StarterTrack starter_songs[13] = {
+    {"heroes02.xm", HEROES "heroes02.xm", "Heroes 2", "the Heroes authors", "XM", "GPL-2+",
+     "heroes-sound-tracks"},
+    {"area2.mod", TECNO "area2-game.mod", "Area 2", "TLK Games", "MOD", "GPL-3+",
+     "tecnoballz-data"},
+    {"heroes04.xm", HEROES "heroes04.xm", "Heroes 4", "the Heroes authors", "XM", "GPL-2+",
+     "heroes-sound-tracks"},
+    {"beret.mod", DROID "dreamfish-green_beret.mod", "Green Beret", "Dreamfish", "MOD", "GPL-2+",
+     "freedroid-data"},
+    {"heroes06.xm", HEROES "heroes06.xm", "Heroes 6", "the Heroes authors", "XM", "GPL-2+",
+     "heroes-sound-tracks"},
+    {"area3.mod", TECNO "area3-game.mod", "Area 3", "TLK Games", "MOD", "GPL-3+",
+     "tecnoballz-data"},
+    {"heroes08.xm", HEROES "heroes08.xm", "Heroes 8", "the Heroes authors", "XM", "GPL-2+",
+     "heroes-sound-tracks"},
+    {"uridium.mod", DROID "dreamfish-uridium2_loader.mod", "Uridium 2", "Dreamfish", "MOD",
+     "GPL-2+", "freedroid-data"},
+    {"intro.xm", HEROES "intro.xm", "Heroes Intro", "the Heroes authors", "XM", "GPL-2+",
+     "heroes-sound-tracks"},
+    {"tecnobal.mod", TECNO "tecnoballz.mod", "TecnoballZ", "TLK Games", "MOD", "GPL-3+",
+     "tecnoballz-data"},
+    {"endscrol.xm", HEROES "endscroll.xm", "Heroes End", "the Heroes authors", "XM", "GPL-2+",
+     "heroes-sound-tracks"},
+    {"anarchy.mod", DROID "AnarchyMenu1.mod", "Anarchy Menu", "the Freedroid authors", "MOD",
+     "GPL-2+", "freedroid-data"},
+    {"winner.mod", TECNO "tecno-winn.mod", "Tecno Winner", "TLK Games", "MOD", "GPL-3+",
+     "tecnoballz-data"},
+};
+const StarterTrack starter_hidden[2] = {
+    {"hidden1.mo3", TECNO "termigator_reg-zbb.mod", "Termigator", "Reg & ZBB, TLK Games", "MO3",
+     "GPL-3+", "tecnoballz-data"},
+    {"hidden2.mo3", DROID "android-commando_hiscore.mod", "Hiscore", "the Freedroid authors", "MO3",
+     "GPL-2+", "freedroid-data"},
+};
+
+bool exists(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The description, with a comment on every kind of line a maker may change.
+std::string description() {
+    std::string t;
+    t += "# A disk of your own. Every path here is relative to this file (or absolute).\n"
+         "# Build and play it from the top of the korvath clone:\n"
+         "#     bash scripts/run.sh --disk path/to/this/disk.txt\n"
+         "# Check it without building:  disktool disk path/to/this/disk.txt --check\n"
+         "# The grammar is in korvath's README (\"Making your own disk\").\n\n"
+         "# The window's title.\n"
+         "title My Own Disk\n\n"
+         "# The 13 songs, in programme order: row k is the dial's segment k + 1.\n"
+         "#   song MODULE PICTURE SOURCE\n"
+         "# MODULE: the 8.3 name the program plays beside itself; PICTURE: the name of its panel\n"
+         "# picture (160 x 230, drawn from an art line below); SOURCE: the module file (MOD, XM,\n"
+         "# S3M, IT...) copied as MODULE. These are Debian's game music: put your own here.\n";
+    for (int i = 0; i < 13; i++) {
+        char row[256];
+        std::snprintf(row, sizeof row, "song    %-12s song%02d.gif  %s\n", starter_songs[i].module,
+                      i + 1, starter_songs[i].source);
+        t += row;
+    }
+    t += "\n# The 2 hidden tracks: the first plays from the frame's bottom-right corner, the\n"
+         "# second on Shift with Control. SOURCE (a MOD or XM file) is converted to MO3 and\n"
+         "# packed inside the program.\n";
+    for (int i = 0; i < 2; i++) {
+        char row[256];
+        std::snprintf(row, sizeof row, "hidden  %-12s hidden%d.gif %s\n", starter_hidden[i].module,
+                      i + 1, starter_hidden[i].source);
+        t += row;
+    }
+    t += "\n# What each song's and hidden track's picture says: TITLE | COMPOSER | FORMAT |\n"
+         "# LICENCE | FROM. One line per picture, kept with the disk for its credits.\n";
+    auto credit = [&t](const std::string &picture, const StarterTrack &s) {
+        t += "credit " + picture + " | " + s.title + " | " + s.composer + " | " + s.format + " | " +
+             s.licence + " | " + s.package + "\n";
+    };
+    for (int i = 0; i < 13; i++) {
+        char pic[16];
+        std::snprintf(pic, sizeof pic, "song%02d.gif", i + 1);
+        credit(pic, starter_songs[i]);
+    }
+    for (int i = 0; i < 2; i++)
+        credit("hidden" + std::to_string(i + 1) + ".gif", starter_hidden[i]);
+    t += "\n# The greetings pages' text (0-4), for your own notes: the pages the disk shows are\n"
+         "# the pictures greets0.gif .. greets4.gif below.\n"
+         "greets 0 | = Greetings\n"
+         "greets 0 | - Made with korvath\n\n"
+         "# The art: each picture the disk shows, from a PNG (any PNG: converted when the disk is\n"
+         "# built) or a GIF (checked and copied). Paint over the templates in art/; they show\n"
+         "# where the program draws and where it takes clicks.\n"
+         "#   art PICTURE SOURCE\n"
+         "art tlorin.gif   art/background.png\n"
+         "art clock.gif    art/dial.png\n"
+         "art numbers.gif  art/digits.png\n";
+    for (int i = 0; i < 5; i++)
+        t += "art greets" + std::to_string(i) + ".gif  art/greets" + std::to_string(i) + ".png\n";
+    for (int i = 0; i < 13; i++) {
+        char row[64];
+        std::snprintf(row, sizeof row, "art song%02d.gif   art/song%02d.png\n", i + 1, i + 1);
+        t += row;
+    }
+    for (int i = 0; i < 2; i++) {
+        char row[64];
+        std::snprintf(row, sizeof row, "art hidden%d.gif  art/hidden%d.png\n", i + 1, i + 1);
+        t += row;
+    }
+    t += "\n# Dithering when a PNG is reduced to the disk's colours: on (the default) suits\n"
+         "# paintings and photographs, off suits pixel art.\n"
+         "dither on\n";
+    return t;
+}
+
+} // namespace
+
+int cmd_new(int argc, char **argv) {
+    if (argc != 2) return tool_fail("usage: disktool new DIR");
+    const std::string dir = argv[1], art = dir + "/art", disk = dir + "/disk.txt";
+    if (exists(disk)) return tool_fail("new: " + disk + " exists; nothing was written");
+    if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) ||
+        (mkdir(art.c_str(), 0777) != 0 && errno != EEXIST))
+        return tool_fail("new: cannot make " + art + ": " + std::strerror(errno));
+
+    struct Out {
+        std::string name;
+        Sheet sheet;
+    };
+    std::vector<Out> pictures;
+    pictures.push_back({"background.png", template_background()});
+    pictures.push_back({"dial.png", template_dial()});
+    pictures.push_back({"digits.png", template_digits()});
+    for (int i = 0; i < 13; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "song%02d.png", i + 1);
+        pictures.push_back({name, template_panel("SONG " + std::to_string(i + 1), i * 27, false)});
+    }
+    for (int i = 0; i < 2; i++)
+        pictures.push_back(
+            {"hidden" + std::to_string(i + 1) + ".png",
+             template_panel("HIDDEN " + std::to_string(i + 1), 330 + i * 20, false)});
+    for (int i = 0; i < 5; i++)
+        pictures.push_back({"greets" + std::to_string(i) + ".png",
+                            template_panel("PAGE " + std::to_string(i + 1), 180 + i * 12, true)});
+    for (const Out &p : pictures)
+        if (!sheet_write_png(p.sheet, art + "/" + p.name))
+            return tool_fail("new: cannot write " + art + "/" + p.name);
+
+    const std::string text = description();
+    std::FILE *f = std::fopen(disk.c_str(), "wb");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) return tool_fail("new: cannot write " + disk);
+    std::printf("new: %s and %zu pictures in %s/\n", disk.c_str(), pictures.size(), art.c_str());
+    return 0;
+}
