@@ -19,5 +19,10 @@ function(korvath_cached_openmpt prefix what how)
   target_link_libraries(korvath_openmpt INTERFACE ${prefix}/lib/libopenmpt.a)
 endfunction()
 
+# KORVATH_HOST_DISK: the Linux disk whose archive and songs the cross build ships: the Linux
+# build's disk/, or the disk folder scripts/disk.sh built for a description of its own.
+set(KORVATH_HOST_DISK ${KORVATH_HOST_BUILD}/disk CACHE PATH
+    "The Linux disk folder the cross build takes the archive and the songs from")
+
 # The disktool that reads the disk's description for the build: the Linux build's.
 set(KORVATH_DISKTOOL ${KORVATH_HOST_BUILD}/tools/disktool/disktool)

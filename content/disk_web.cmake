@@ -6,10 +6,11 @@ add_custom_command(
   OUTPUT ${web_disk}/index.html
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_disk}
   COMMAND ${CMAKE_COMMAND} -DDISKTOOL=${KORVATH_DISKTOOL}
-          -DHOST_DISK=${KORVATH_HOST_BUILD}/disk -DJS=$<TARGET_FILE:korvath_page>
+          -DHOST_DISK=${KORVATH_HOST_DISK} -DJS=$<TARGET_FILE:korvath_page>
           -DPAGE=${web_page} -DDISK=${KORVATH_DISK} -DOUT=${web_disk}
           -P ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
-  DEPENDS korvath_page ${web_page} ${KORVATH_DISK} ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
+  DEPENDS korvath_page ${web_page} ${KORVATH_DISK} ${KORVATH_HOST_DISK}/korvath
+          ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
           ${CMAKE_SOURCE_DIR}/cmake/disk-read.cmake
           ${CMAKE_SOURCE_DIR}/cmake/host-archive.cmake
   COMMENT "Assembling the page in ${web_disk} from the Linux disk")

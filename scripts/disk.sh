@@ -34,7 +34,7 @@ if [ "$platform" != sdl ]; then
 fi
 ninja -C "$engine" korvath disktool >&2
 
-folder=$(basename "$(dirname "$description")" | tr -c 'A-Za-z0-9._-\n' '_')
+folder=$(basename "$(dirname "$description")" | tr -c 'A-Za-z0-9._\n-' '_')
 hash=$(printf '%s' "$description" | sha256sum | cut -c1-10)
 own=$engine/disks/$folder-$hash
 cmake -S . -B "$own" -G Ninja -DKORVATH_ENGINE_BUILD="$engine" -DKORVATH_DISK="$description" \

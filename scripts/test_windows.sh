@@ -7,7 +7,23 @@
 # build's disktool for the song table and the archive; scripts/test.sh calls this at its end. A step that cannot be
 # built or run fails with the reason. The last line counts the steps: "N passed, N failed"; the
 # exit code is 1 when one failed.
+# With --disk FILE, the disk FILE describes (a description in any folder, built for Linux by
+# scripts/disk.sh) is cross-built and assembled into build-win64/disk instead, and that folder is
+# checked to hold exactly the program and the song modules; the run under Wine plays the shipped
+# disk only (it knows its pictures), so it is not made then.
+#   bash scripts/test_windows.sh [--disk FILE]
 set -uo pipefail
+description=""
+if [ "${1:-}" = --disk ]; then
+  if [ $# -ne 2 ] || [ ! -f "$2" ]; then
+    echo "windows: --disk needs a disk's description (a file such as mydisk/disk.txt)" >&2
+    exit 2
+  fi
+  description=$(realpath "$2")
+elif [ $# -gt 0 ]; then
+  echo "windows: unknown argument $1 (--disk FILE)" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.." || exit 1
 
 passed=0 failed=0
@@ -34,8 +50,18 @@ if ! bash cmake/build-libopenmpt-mingw.sh; then # once; kept in /var/cache/korva
 fi
 
 host=${BUILD_DIR:-build}
-if [ ! -f "$host/disk/korvath" ] || [ ! -x "$host/tools/disktool/disktool" ]; then
-  fail "the Linux disk ($host/disk/korvath) and disktool are not built (bash scripts/build.sh)"
+if [ -n "$description" ]; then
+  if host_disk=$(bash scripts/disk.sh "$description" | tail -n 1); then
+    echo "== windows: the Linux disk of $description is $host_disk"
+  else
+    fail "the Linux disk of $description could not be built (scripts/disk.sh)"
+    finish
+  fi
+else
+  description=$PWD/content/disk.txt host_disk=$PWD/$host/disk
+fi
+if [ ! -f "$host_disk/korvath" ] || [ ! -x "$host/tools/disktool/disktool" ]; then
+  fail "the Linux disk ($host_disk/korvath) and disktool are not built (bash scripts/build.sh)"
   finish
 fi
 
@@ -43,7 +69,8 @@ for target in x86_64:build-win64 i686:build-win32; do
   arch=${target%%:*} dir=${target#*:}
   if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
-    -DKORVATH_HOST_BUILD="$host" >/dev/null &&
+    -DKORVATH_HOST_BUILD="$host" -DKORVATH_HOST_DISK="$host_disk" \
+    -DKORVATH_DISK="$description" >/dev/null &&
     ninja -C "$dir" -j2 korvath_exe win32_tests; then
     echo "== windows: $arch: $dir/player/korvath.exe and the unit tests link"
     pass
@@ -85,6 +112,15 @@ if [ ! -f build-win64/player/korvath.exe ]; then
   fail "e2e: there is no x86_64 korvath.exe to run"
 elif ! ninja -C build-win64 disk_win32; then
   fail "e2e: the Windows disk (build-win64/disk) could not be assembled"
+elif [ "$description" != "$PWD/content/disk.txt" ]; then
+  # The disk folder holds the program and the description's song modules, nothing else.
+  wanted=$( (echo korvath.exe; ls "$host_disk" | grep -vx korvath) | sort)
+  if [ "$(ls build-win64/disk | sort)" = "$wanted" ]; then
+    echo "== windows: build-win64/disk holds korvath.exe and the song modules of $description"
+    pass
+  else
+    fail "build-win64/disk holds $(ls build-win64/disk | tr '\n' ' '), not $(echo $wanted)"
+  fi
 else
   echo "== windows: e2e under Wine and Xvfb"
   if bash tests/windows/e2e.sh build-win64/disk "$host/tools/disktool/disktool" \

@@ -2,19 +2,35 @@
 # Builds the disk as a web page into build-web/disk/ (index.html, korvath.js, korvath.wasm, the
 # archive korvath.dat and the song modules): a plain static folder. With --serve, serves it on
 # 127.0.0.1 (python3's http.server, port $KORVATH_WEB_PORT or 8350) and prints the address; with
-# --test, checks the page in headless Chromium (tests/web/page_test.py).
-#   bash scripts/web.sh [--serve | --test]
+# --test, checks the page in headless Chromium (tests/web/page_test.py). With --disk FILE, the
+# page is the disk FILE describes (a description in any folder, built for Linux by
+# scripts/disk.sh); the page test knows the shipped disk only, so it does not take --disk.
+#   bash scripts/web.sh [--disk FILE] [--serve | --test]
 set -euo pipefail
-cd "$(dirname "$0")/.."
 serve=0
 test=0
-for arg in "$@"; do
-  case $arg in
+description=""
+while [ $# -gt 0 ]; do
+  case $1 in
     --serve) serve=1 ;;
     --test) test=1 ;;
-    *) echo "web: unknown argument $arg (--serve or --test)" >&2; exit 2 ;;
+    --disk)
+      if [ $# -lt 2 ] || [ ! -f "$2" ]; then
+        echo "web: --disk needs a disk's description (a file such as mydisk/disk.txt)" >&2
+        exit 2
+      fi
+      description=$(realpath "$2")
+      shift
+      ;;
+    *) echo "web: unknown argument $1 (--disk FILE, --serve or --test)" >&2; exit 2 ;;
   esac
+  shift
 done
+if [ -n "$description" ] && [ $test -eq 1 ]; then
+  echo "web: --test checks the shipped disk's page; build the page of $description without it" >&2
+  exit 2
+fi
+cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh run web # libopenmpt for wasm32 once, kept in /var/cache/korvath-web
 
@@ -22,12 +38,18 @@ bash scripts/setup.sh run web # libopenmpt for wasm32 once, kept in /var/cache/k
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON >/dev/null
 ninja -C "$BUILD_DIR" disk
+if [ -n "$description" ]; then
+  host_disk=$(bash scripts/disk.sh "$description" | tail -n 1)
+else
+  description=$PWD/content/disk.txt host_disk=$PWD/$BUILD_DIR/disk
+fi
 
 # emcc's optimizer needs acorn from Debian's node modules; emscripten 3.1.6's output fails under
 # node >= 18's own fetch.
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WERROR=ON \
-  -DKORVATH_PLATFORM=web -DKORVATH_HOST_BUILD="$PWD/$BUILD_DIR" >/dev/null
+  -DKORVATH_PLATFORM=web -DKORVATH_HOST_BUILD="$PWD/$BUILD_DIR" -DKORVATH_HOST_DISK="$host_disk" \
+  -DKORVATH_DISK="$description" >/dev/null
 ninja -C build-web disk_web
 page=$PWD/build-web/disk
 wasm=$(stat -c %s "$page/korvath.wasm")
