@@ -138,11 +138,6 @@ std::string description() {
 int cmd_new(int argc, char **argv) {
     if (argc != 2) return tool_fail("usage: disktool new DIR");
     const std::string dir = argv[1], art = dir + "/art", disk = dir + "/disk.txt";
-    if (exists(disk)) return tool_fail("new: " + disk + " exists; nothing was written");
-    if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) ||
-        (mkdir(art.c_str(), 0777) != 0 && errno != EEXIST))
-        return tool_fail("new: cannot make " + art + ": " + std::strerror(errno));
-
     struct Out {
         std::string name;
         Sheet sheet;
@@ -163,6 +158,14 @@ int cmd_new(int argc, char **argv) {
     for (int i = 0; i < 5; i++)
         pictures.push_back({"greets" + std::to_string(i) + ".png",
                             template_panel("PAGE " + std::to_string(i + 1), 180 + i * 12, true)});
+    // A maker's own work is never written over.
+    if (exists(disk)) return tool_fail("new: " + disk + " exists; nothing was written");
+    for (const Out &p : pictures)
+        if (exists(art + "/" + p.name))
+            return tool_fail("new: " + art + "/" + p.name + " exists; nothing was written");
+    if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) ||
+        (mkdir(art.c_str(), 0777) != 0 && errno != EEXIST))
+        return tool_fail("new: cannot make " + art + ": " + std::strerror(errno));
     for (const Out &p : pictures)
         if (!sheet_write_png(p.sheet, art + "/" + p.name))
             return tool_fail("new: cannot write " + art + "/" + p.name);
