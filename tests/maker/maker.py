@@ -45,7 +45,8 @@ TECNO = "/usr/share/games/tecnoballz/musics/"
 DROID = "/usr/share/games/freedroid/sound/"
 # Thirteen songs and two hidden tracks none of which the shipped disk plays.
 OWN_SONGS = [("gardien.mod", TECNO + "gardien-go.mod"), ("h08.xm", HEROES + "heroes08.xm"),
-             ("hiscore.mod", TECNO + "high-score.mod"), ("beret.mod", DROID + "dreamfish-green_beret.mod"),
+             ("hiscore.mod", TECNO + "high-score.mod"),
+             ("beret.mod", DROID + "dreamfish-green_beret.mod"),
              ("ingame.mod", TECNO + "in-game-music-1_reg.mod"), ("h02.xm", HEROES + "heroes02.xm"),
              ("area4.mod", TECNO + "area4-game.mod"), ("area5.mod", TECNO + "area5-game.mod"),
              ("h04.xm", HEROES + "heroes04.xm"), ("area12.mod", TECNO + "area1-game2.mod"),
