@@ -61,6 +61,15 @@ bool exists(const std::string &path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// Makes PATH and every folder above it that is missing, as mkdir -p does.
+bool make_folders(const std::string &path) {
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        std::string part = path.substr(0, at);
+        if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) return true;
+    }
+}
+
 // The description, with a comment on every kind of line a maker may change.
 std::string description() {
     std::string t;
@@ -164,8 +173,7 @@ int cmd_new(int argc, char **argv) {
     for (const Out &p : pictures)
         if (exists(art + "/" + p.name))
             return tool_fail("new: " + art + "/" + p.name + " exists; nothing was written");
-    if ((mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) ||
-        (mkdir(art.c_str(), 0777) != 0 && errno != EEXIST))
+    if (!make_folders(art))
         return tool_fail("new: cannot make " + art + ": " + std::strerror(errno));
     for (const Out &p : pictures)
         if (!sheet_write_png(p.sheet, art + "/" + p.name))
