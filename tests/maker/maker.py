@@ -25,6 +25,7 @@ import tempfile
 import time
 import zlib
 
+sys.dont_write_bytecode = True  # the imports below are source files of the clone
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
