@@ -43,6 +43,16 @@ use_disk() {
   fi
 }
 
+# use_host_disk DIR: the cross build in DIR ships the Linux build's disk (a --disk run of
+# scripts/test_windows.sh or web.sh may have pointed it at a disk of its own).
+use_host_disk() {
+  local want
+  want=$(realpath -m "$host/disk")
+  if [ "$(sed -n 's/^KORVATH_HOST_DISK:[A-Z]*=//p' "$1/CMakeCache.txt")" != "$want" ]; then
+    cmake -B "$1" -DKORVATH_HOST_DISK="$want" >/dev/null
+  fi
+}
+
 step "the builds, for $disk"
 if [ ! -f "$host/CMakeCache.txt" ]; then # as scripts/build.sh configures it, without the tests
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
@@ -61,6 +71,7 @@ for target in x86_64:build-win64 i686:build-win32; do
       -DKORVATH_HOST_BUILD="$host" >/dev/null
   fi
   use_disk "$dir"
+  use_host_disk "$dir"
   ninja -C "$dir" disk_win32
 done
 bash cmake/build-libopenmpt-web.sh
@@ -70,6 +81,7 @@ if [ ! -f build-web/CMakeCache.txt ]; then # as scripts/web.sh configures it
     -DKORVATH_PLATFORM=web -DKORVATH_HOST_BUILD="$root/$host" >/dev/null
 fi
 use_disk build-web
+use_host_disk build-web
 ninja -C build-web disk_web
 
 step "the archives"
