@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -114,6 +115,19 @@ void grid(Sheet &s) {
                 s.px[size_t(y) * s.width + x] = GRID;
 }
 
+// One line of the layout picture's legend.
+struct LegendLine {
+    Rgba ink;
+    char text[96];
+};
+__attribute__((format(printf, 3, 4))) void legend_line(LegendLine &line, Rgba ink,
+                                                       const char *format, ...) {
+    line.ink = ink;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line.text, sizeof line.text, format, args);
+    va_end(args);
+}
 } // namespace
 
 Sheet template_background() {
@@ -281,25 +295,20 @@ Sheet template_layout(int32_t scale) {
         box(f, r, PAGE_INK, 0);
 
     // Scaled up, with the legend below.
-    struct Line {
-        Rgba ink;
-        char text[96];
-    } legend[8];
+    LegendLine legend[8];
     int n = 0;
-    auto line = [&](Rgba ink, const char *fmt, auto... v) {
-        legend[n].ink = ink;
-        std::snprintf(legend[n++].text, sizeof legend[0].text, fmt, v...);
-    };
-    line(PANEL_INK, "PANEL %d X %d AT %d,%d: SONG, HIDDEN, GREETINGS", PANEL_W, PANEL_H, PANEL_X,
-         PANEL_Y);
-    line(CLOCK_INK, "CLOCK %d ROWS FROM %d, ENDS AT COLUMN %d", GLYPH_H, CLOCK_Y, CLOCK_RIGHT - 4);
-    line(RING_INK, "DIAL %d X %d ON %d,%d, CLICK RING %d-%d", DIAL_SIZE, DIAL_SIZE, DIAL_X, DIAL_Y,
-         int(RING_INNER), int(RING_OUTER));
+    auto line = [&](Rgba ink, const char *text) { legend_line(legend[n++], ink, "%s", text); };
+    legend_line(legend[n++], PANEL_INK, "PANEL %d X %d AT %d,%d: SONG, HIDDEN, GREETINGS", PANEL_W,
+                PANEL_H, PANEL_X, PANEL_Y);
+    legend_line(legend[n++], CLOCK_INK, "CLOCK %d ROWS FROM %d, ENDS AT COLUMN %d", GLYPH_H,
+                CLOCK_Y, CLOCK_RIGHT - 4);
+    legend_line(legend[n++], RING_INK, "DIAL %d X %d ON %d,%d, CLICK RING %d-%d", DIAL_SIZE,
+                DIAL_SIZE, DIAL_X, DIAL_Y, int(RING_INNER), int(RING_OUTER));
     line(ORDER_INK, "PREVIOUS AND NEXT ORDER BUTTONS");
     line(GREETS_INK, "GREETINGS BUTTON: SHOWS AND HIDES THE PAGES");
     line(PAGE_INK, "PAGE BUTTONS < X >: ONLY ON A GREETINGS PAGE");
-    line(HIDDEN_INK, "HIDDEN SPOT %d,%d (2 X 2): HIDDEN TRACK 1", BUTTON_HIDDEN.left,
-         BUTTON_HIDDEN.top);
+    legend_line(legend[n++], HIDDEN_INK, "HIDDEN SPOT %d,%d (2 X 2): HIDDEN TRACK 1",
+                BUTTON_HIDDEN.left, BUTTON_HIDDEN.top);
     const int32_t row = 10 * scale, top = FRAME_H * scale + 6 * scale;
     Sheet s = blank(FRAME_W * scale, top + n * row + 4 * scale, {12, 12, 18, 255});
     for (int32_t y = 0; y < FRAME_H * scale; y++)
