@@ -112,7 +112,8 @@ class Run:
         self.shots = 0
 
     def stderr(self):
-        with open(self.stderr_path) as f:
+        # A damaged archive's names may be any bytes: read them without failing the read.
+        with open(self.stderr_path, errors="backslashreplace") as f:
             return f.read()
 
     def wait_window(self, timeout=10):
