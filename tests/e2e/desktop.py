@@ -40,10 +40,11 @@ def playerctl(*args):
 
 
 def busctl_json(*args):
+    """busctl's answer as JSON; None when it prints nothing (a method without a result)."""
     result = subprocess.run(["busctl", "--user", "--json=short", *args], capture_output=True,
                             text=True, timeout=10)
     check(result.returncode == 0, "busctl %s: %s" % (" ".join(args), result.stderr.strip()))
-    return json.loads(result.stdout)
+    return json.loads(result.stdout) if result.stdout.strip() else None
 
 
 def prop(iface, name):

@@ -106,8 +106,8 @@ class Run:
         shutil.copy(args.program, program)
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
         # `env` adds variables to the display's, or takes them away (None).
-        env = dict(display.env, SDL_AUDIODRIVER="dummy", **(env or {}))
-        env = {k: v for k, v in env.items() if v is not None}
+        env = {k: v for k, v in {**display.env, "SDL_AUDIODRIVER": "dummy", **(env or {})}.items()
+               if v is not None}
         self.err = open(self.stderr_path, "w")
         self.process = subprocess.Popen([program, *options], cwd=self.folder, env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.err)
