@@ -188,6 +188,18 @@ def case_mpris(args, out):
         check(not wrong, "%d art pixels differ from %r, the first at %r: %r" %
               (len(wrong), want, wrong[:1], wrong and rows[wrong[0][1]][wrong[0][0]]))
 
+        # A second disk on the same bus takes the name with its process number after it.
+        second = e2e.Run(args, args.disk, display, out, "mpris2", options=["-v"], env=env)
+        try:
+            instance = "korvath.instance%d" % second.process.pid
+            wait_for("%s on the bus" % instance, lambda: instance in playerctl("-l").split(), 10)
+            second.process.terminate()
+            check(second.wait_exit(5) == 0, "the second disk's exit code")
+            check("mpris: on the session bus as org.mpris.MediaPlayer2.%s" % instance in
+                  second.stderr(), "the second disk's -v: %r" % second.stderr())
+        finally:
+            second.finish()
+
         # Song 0 ends on its own (6 s): the bus says so.
         monitor = Monitor()
         wait_view(run, pal, song_shown(1), 10, "song 1 after song 0's end")
