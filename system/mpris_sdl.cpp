@@ -388,12 +388,16 @@ int mpris_fd() {
     return fd;
 }
 
+// Flushing the answers may read further calls into libdbus's queue, where the socket no longer
+// shows them: dispatch until the queue is empty.
 void mpris_serve() {
     if (!bus) return;
-    dbus_connection_read_write(bus, 0);
-    while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
-    }
-    dbus_connection_flush(bus);
+    do {
+        dbus_connection_read_write(bus, 0);
+        while (dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
+        }
+        dbus_connection_flush(bus);
+    } while (dbus_connection_get_dispatch_status(bus) == DBUS_DISPATCH_DATA_REMAINS);
 }
 
 void mpris_update(const MprisTrack &track) {

@@ -136,11 +136,17 @@ def png_rgba(path):
     return w, h, rows
 
 
-def bus_env(folder):
-    """The runtime folder of a run: where the art goes."""
+def bus_env(folder, desktop_entry=False):
+    """The runtime folder of a run (where the art goes), and data folders that hold the desktop
+    entry korvath.desktop or nothing."""
     runtime = os.path.join(folder, "runtime")
     os.makedirs(runtime, mode=0o700)
-    return {"XDG_RUNTIME_DIR": runtime}
+    data = os.path.join(folder, "data-entry" if desktop_entry else "data")
+    os.makedirs(os.path.join(data, "applications"), exist_ok=True)
+    if desktop_entry:
+        with open(os.path.join(data, "applications", "korvath.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=korvath\nExec=korvath\n")
+    return {"XDG_RUNTIME_DIR": runtime, "XDG_DATA_HOME": data, "XDG_DATA_DIRS": data}
 
 
 # Cases ------------------------------------------------------------------------------------------
@@ -151,7 +157,7 @@ def case_mpris(args, out):
     need_bus()
     display = Display(depth=24)
     scratch = tempfile.mkdtemp(prefix="korvath-mpris-")
-    env = bus_env(scratch)
+    env = bus_env(scratch, desktop_entry=True)
     run = e2e.Run(args, args.disk, display, out, "mpris", options=["-v"], env=env)
     monitor = None
     try:
@@ -164,6 +170,7 @@ def case_mpris(args, out):
         check("mpris: on the session bus as %s" % NAME in run.stderr(),
               "-v says: %r" % run.stderr())
         check(prop("org.mpris.MediaPlayer2", "Identity") == title, "Identity")
+        check(prop("org.mpris.MediaPlayer2", "DesktopEntry") == "korvath", "DesktopEntry")
         for name, want in (("CanGoNext", True), ("CanGoPrevious", True), ("CanPause", True),
                            ("CanPlay", True), ("CanSeek", False), ("CanControl", True)):
             check(prop(PLAYER, name) == want, "%s is %r" % (name, prop(PLAYER, name)))
@@ -189,10 +196,18 @@ def case_mpris(args, out):
               (len(wrong), want, wrong[:1], wrong and rows[wrong[0][1]][wrong[0][0]]))
 
         # A second disk on the same bus takes the name with its process number after it.
-        second = e2e.Run(args, args.disk, display, out, "mpris2", options=["-v"], env=env)
+        # Without the desktop entry installed, it names none.
+        other = dict(env, **{k: v for k, v in bus_env(os.path.join(scratch, "second")).items()
+                             if k != "XDG_RUNTIME_DIR"})
+        second = e2e.Run(args, args.disk, display, out, "mpris2", options=["-v"], env=other)
         try:
             instance = "korvath.instance%d" % second.process.pid
             wait_for("%s on the bus" % instance, lambda: instance in playerctl("-l").split(), 10)
+            entry = subprocess.run(["busctl", "--user", "get-property",
+                                    "org.mpris.MediaPlayer2." + instance, PATH,
+                                    "org.mpris.MediaPlayer2", "DesktopEntry"],
+                                   capture_output=True, text=True, timeout=10)
+            check(entry.returncode != 0, "DesktopEntry without the entry: %r" % entry.stdout)
             second.process.terminate()
             check(second.wait_exit(5) == 0, "the second disk's exit code")
             check("mpris: on the session bus as org.mpris.MediaPlayer2.%s" % instance in
