@@ -38,12 +38,11 @@ EM_JS(void, web_media_set,
                   }
               });
           }
-          if (png_size > 0 && !Module.korvathArt[track])
-              Module.korvathArt[track] =
-                  URL.createObjectURL(new Blob([HEAPU8.slice(png, png + png_size)], {
-                      type:
-                          "image/png"
-                  }));
+          if (png_size > 0 && !Module.korvathArt[track]) {
+              var png_type = {type : "image/png"};
+              var blob = new Blob([HEAPU8.slice(png, png + png_size)], png_type);
+              Module.korvathArt[track] = URL.createObjectURL(blob);
+          }
           var art = Module.korvathArt[track];
           session.metadata = new MediaMetadata({
               title : UTF8ToString(title),
