@@ -267,7 +267,7 @@ def sound_bytes(path):
         return f.read()
 
 
-def held_still(run, pal, press, release, seconds_per_frame):
+def held_still(run, pal, press, release):
     """Pauses with `press`, checks the silence and the clock, plays on with `release`."""
     press()
     wait_for("PlaybackStatus Paused", lambda: playerctl("status") == "Paused", 3)
@@ -282,18 +282,20 @@ def held_still(run, pal, press, release, seconds_per_frame):
     held = View(run, pal).clock()
     check(first is not None and held == first, "the clock moved while paused: %r, then %r" %
           (first, held))
+    released = time.time()
     release()
     wait_for("PlaybackStatus Playing", lambda: playerctl("status") == "Playing", 3)
+    # From the same place: the clock goes on from where it held, not from 0.
+    now = View(run, pal).clock()
+    most = held + 1 + int(time.time() - released)
+    check(now is not None and held <= now <= most, "the clock after playing on: %r (held %r)" %
+          (now, held))
     time.sleep(0.5)
     start = len(sound_bytes(run.sound))
     time.sleep(0.5)
     data = sound_bytes(run.sound)[start:]
     check(data.count(0) < len(data) // 2, "silence after playing on")
-    # From the same place: the clock goes on from where it held, not from 0.
-    view = wait_view(run, pal, lambda v: v.clock() is not None and v.clock() >= held, 3,
-                     "the clock going on")
-    check(view.clock() in (held, held + 1), "the clock after playing on: %r (held %r)" %
-          (view.clock(), held))
+    wait_view(run, pal, lambda v: (v.clock() or 0) > held, 3, "the clock going on")
 
 
 def case_pause(args, out):
@@ -313,13 +315,13 @@ def case_pause(args, out):
     try:
         pal = Palettes(0)
         run.wait_window()
-        wait_view(run, pal, lambda v: v.panel() == ("song", 0) and (v.clock() or 0) >= 1, 5,
-                  "song 0 playing")
+        wait_view(run, pal, lambda v: v.panel() == ("song", 0) and (v.clock() or 0) >= 3, 8,
+                  "song 0 playing for 3 s")
         wait_for("the name on the bus", lambda: "korvath" in playerctl("-l").split() or None, 5)
         check(sound_bytes(sound).count(0) < len(sound_bytes(sound)), "silent before the pause")
-        held_still(run, pal, lambda: playerctl("play-pause"), lambda: playerctl("play-pause"), 1)
+        held_still(run, pal, lambda: playerctl("play-pause"), lambda: playerctl("play-pause"))
         key = lambda: display.key(run.window[0], "space")
-        held_still(run, pal, key, key, 1)
+        held_still(run, pal, key, key)
         check(View(run, pal).panel() == ("song", 0), "the song changed")
         display.key(run.window[0], "Escape")
         check(run.wait_exit(5) == 0, "exit code")
