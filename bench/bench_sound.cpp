@@ -22,6 +22,8 @@ uint32_t s_time() {
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
 }
+// Nobody to tell what plays.
+void s_now_playing(const SNowPlaying &) {}
 
 namespace {
 

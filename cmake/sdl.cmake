@@ -1,10 +1,12 @@
-# The sdl platform: SDL2 for the window, input, threads' wake-ups and the audio device, and the
-# system's libopenmpt.
+# The sdl platform: SDL2 for the window, input, threads' wake-ups and the audio device, libdbus-1,
+# and the system's libopenmpt.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
+# libdbus-1 for MPRIS, the desktop's view of what plays (system/mpris_sdl.cpp).
+pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 add_library(korvath_platform_libs INTERFACE)
-target_link_libraries(korvath_platform_libs INTERFACE PkgConfig::SDL2)
+target_link_libraries(korvath_platform_libs INTERFACE PkgConfig::SDL2 PkgConfig::DBUS)
 add_library(korvath_openmpt INTERFACE)
 target_link_libraries(korvath_openmpt INTERFACE PkgConfig::OPENMPT)
 

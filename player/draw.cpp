@@ -122,8 +122,8 @@ void draw_panel() {
 
 void draw_clock() {
     if (!frame_fits()) return;
-    // Whole seconds since the music started, truncated.
-    uint32_t elapsed = s_time() - player.start_time;
+    // Whole seconds the music has played, truncated; held while it is paused.
+    uint32_t elapsed = (player.paused ? player.paused_at : s_time()) - player.start_time;
     uint32_t seconds = static_cast<uint32_t>(elapsed * 0.001);
     char text[16];
     int n = std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);

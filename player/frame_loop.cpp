@@ -8,9 +8,9 @@
 
 namespace {
 
-// One pass after the background: the click, the keys, the music's position and end, the dial,
-// the panel and the presentation. Returns early (nothing presented) after a button click or a
-// stop request.
+// One pass after the background: the click, the keys (with the arrows, Space and the desktop's
+// media controls), the music's position and end, the dial, the panel and the presentation.
+// Returns early (nothing presented) after a button click or a stop request.
 void pass() {
     if (MouseClick.pending) {
         // Cleared before the position is read: a press arriving meanwhile is not lost.
@@ -22,6 +22,7 @@ void pass() {
         handle_keys();
         if (s_stopping()) return;
     }
+    if (handle_media() && s_stopping()) return;
     uint32_t order = music_order();
     if (player.ended) {
         if (player.hidden != 0) {

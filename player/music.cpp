@@ -12,14 +12,22 @@ namespace {
 
 constexpr uint32_t MUSIC_VERSION = 0x80000; // the sound interface this player was written for
 
-// Plays the music just loaded: output started again, end sync, length, start time, playing.
+double music_seconds; // the length of the music now loaded, for the desktop
+
+// Plays the music just loaded: output started again, end sync, length, start time, playing (a
+// pause lifted), and the desktop told.
 void start_music(uint32_t music) {
     player.music = music;
+    player.paused = 0;
+    snd_pause(false);
     snd_start();
     player.end_sync = snd_set_end_sync(music, on_music_end, nullptr);
     player.song_orders = snd_length(music);
+    SndInfo info;
+    music_seconds = snd_info(music, &info) ? info.duration : 0;
     player.start_time = s_time();
     snd_play(music);
+    now_playing_tell(music_seconds);
 }
 
 // The first steps of every start: drop the old sync, stop, free, clear the end flag. The flag
@@ -83,6 +91,18 @@ void music_restart() {
     player.ended.store(0);
     snd_start();
     snd_play(player.music);
+}
+
+// The clock's start moves on by the time held, so it shows the same second when play goes on.
+void music_pause(bool paused) {
+    if (paused == (player.paused != 0)) return;
+    if (paused)
+        player.paused_at = s_time();
+    else
+        player.start_time += s_time() - player.paused_at;
+    player.paused = paused;
+    snd_pause(paused);
+    now_playing_tell(music_seconds);
 }
 
 void music_stop() {

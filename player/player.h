@@ -17,7 +17,9 @@ struct PlayerState {
     int32_t hidden;      // 0: a song of the table, 1 or 2: a hidden track
     uint32_t end_sync;   // end-sync handle registered on `music`
     int32_t song_orders; // length of `music` in orders
-    uint32_t start_time; // s_time() just before `music` was set playing
+    uint32_t start_time; // s_time() just before `music` was set playing (moved on by pauses)
+    int32_t paused;      // the music held by a pause
+    uint32_t paused_at;  // s_time() when it was held
 };
 extern PlayerState player;
 
@@ -54,6 +56,8 @@ uint32_t music_order();
 void music_seek(uint32_t order);
 void music_restart();
 void music_stop();
+// Holds the music and the clock where they are, or plays on from there; a song change plays on.
+void music_pause(bool paused);
 void on_music_end(uint32_t sync, uint32_t channel, uint32_t data, void *user);
 
 // The program's start-up in order (title, options, system, heap, screen saver, assets, screen
@@ -81,3 +85,14 @@ void draw_forget();
 bool handle_click(int32_t x, int32_t y);
 // Shift with Control: hidden track 2.
 void handle_keys();
+// The arrows, Space and the desktop's media controls: the next or previous ring segment, pause
+// and play (see system.h's S_VK_ codes). Returns false when nothing was asked.
+bool handle_media();
+// The next and previous ring segment: the song after or before the one selected, the dial moved
+// with it; from a hidden track, those of the song selected before it.
+void next_segment();
+void previous_segment();
+
+// Tells the platform what plays now (the song table's credits, the module's length, the panel
+// picture, the pause): after every start of a music and every pause or play.
+void now_playing_tell(double seconds);

@@ -10,6 +10,7 @@ void player_start_state() {
     player.hidden = 0;
     player.greets_on = 0;
     player.greets_page = 0;
+    player.paused = 0;
     base_angle = 0;
     dial_angle = 0;
 }

@@ -23,6 +23,8 @@ RUN_PACKAGES=(
   libsdl2-dev libopenmpt-dev libpng-dev
   # disktool converts a maker's PNG art: libimagequant chooses the palettes
   libimagequant-dev
+  # MPRIS: the desktop's media controls see and drive the disk over the session bus
+  libdbus-1-dev
   heroes-sound-tracks tecnoballz-data freedroid-data
   xvfb xdotool imagemagick sox
   # X fonts, so the program's message boxes can be drawn under Xvfb
@@ -36,6 +38,8 @@ TEST_PACKAGES=(
   python3 x11-utils
   # the release's tests: its zips unpacked, the menu entry validated
   unzip desktop-file-utils
+  # a session bus of the tests' own, and the tools desktops drive MPRIS players with
+  dbus-daemon playerctl systemd
 )
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 dpkg-dev)
 WEB_PACKAGES=(emscripten chromium python3 dpkg-dev)

@@ -30,6 +30,12 @@ void snd_play(uint32_t music) {
     snd_unlock();
 }
 
+void snd_pause(bool paused) {
+    snd_lock();
+    snd.paused = paused;
+    snd_unlock();
+}
+
 int32_t snd_length(uint32_t music) {
     snd_lock();
     int32_t orders = music && music == snd.music ? openmpt_module_get_num_orders(snd.module) : 0;

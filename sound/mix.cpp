@@ -11,7 +11,7 @@ void snd_publish_position() {
 
 void snd_mix(int16_t *out, int32_t frames) {
     int32_t done = 0;
-    if (snd.module && snd.playing && !snd.end_sent) {
+    if (snd.module && snd.playing && !snd.end_sent && !snd.paused) {
         // The position at the start of this buffer is what the listener hears while it plays.
         snd_publish_position();
         while (done < frames) {

@@ -39,6 +39,9 @@ void snd_music_free(uint32_t music);
 
 // Sets the music playing from its beginning (also after its end).
 void snd_play(uint32_t music);
+// Holds the music where it is (silence, nothing advances) or lets it play on from there. A
+// music loaded or set playing keeps the hold; the caller lifts it.
+void snd_pause(bool paused);
 // Length in orders; 0 for an unknown handle.
 int32_t snd_length(uint32_t music);
 // Position being heard: order in the low 16 bits, row in the high 16 bits.

@@ -17,6 +17,7 @@ struct SndState {
     uint32_t last_handle; // handles count up from 1
     bool playing;         // set by snd_play
     bool end_sent;        // the end of the current run was reported
+    bool paused;          // set by snd_pause: the callback renders silence and reads nothing
     SndSyncProc sync_proc;
     void *sync_user;
     uint32_t sync;                  // end-sync handle, 0 when none

@@ -24,6 +24,10 @@ const KeyCode keys[] = {
     {SDLK_F8, 119},          {SDLK_F9, 120},      {SDLK_F11, 122},      {SDLK_F12, 123},
 };
 
+// The keyboard's media keys: next track, previous track, play/pause.
+const KeyCode media_keys[] = {
+    {SDLK_AUDIONEXT, 0xB0}, {SDLK_AUDIOPREV, 0xB1}, {SDLK_AUDIOPLAY, 0xB3}};
+
 } // namespace
 
 uint8_t s_vkey(SDL_Keycode key) {
@@ -31,6 +35,8 @@ uint8_t s_vkey(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return uint8_t(key - SDLK_a + 'A');
     if (key >= SDLK_0 && key <= SDLK_9) return uint8_t(key);
     for (const KeyCode &k : keys)
+        if (k.key == key) return k.vkey;
+    for (const KeyCode &k : media_keys)
         if (k.key == key) return k.vkey;
     return 0;
 }

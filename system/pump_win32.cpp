@@ -15,6 +15,19 @@ void destroyed() {
     PostQuitMessage(0);
 }
 
+// WM_APPCOMMAND's commands for the media buttons, as their keys' codes; 0 for the others.
+uint8_t media_code(int command) {
+    constexpr int NEXTTRACK = 11, PREVIOUSTRACK = 12, PLAY_PAUSE = 14, PLAY = 46, PAUSE = 47;
+    switch (command) {
+    case NEXTTRACK: return S_VK_MEDIA_NEXT;
+    case PREVIOUSTRACK: return S_VK_MEDIA_PREV;
+    case PLAY_PAUSE: return S_VK_MEDIA_PLAY_PAUSE;
+    case PLAY: return S_VK_PLAY;
+    case PAUSE: return S_VK_HOLD;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -54,6 +67,14 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_DISPLAYCHANGE:
         v_damage(); // the frame thread sends its next frame whole
         return DefWindowProcW(window, message, wparam, lparam);
+    case WM_APPCOMMAND: {
+        // The keyboard's and headsets' media buttons, as the desktop sends them to the window
+        // with the focus: handed to the frame loop as the media keys' codes.
+        uint8_t code = media_code(int((lparam >> 16) & 0x0FFF));
+        if (!code) return DefWindowProcW(window, message, wparam, lparam);
+        KeyPressed[code] = 1;
+        return TRUE;
+    }
     case S_MSG_FAILURE: s_take_frame_failure(); return 0;
     default: return DefWindowProcW(window, message, wparam, lparam);
     }

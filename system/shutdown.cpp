@@ -8,6 +8,7 @@
 #include <cstdarg>
 
 void s_teardown() {
+    s_now_playing_end();
     v_closescreen();
     h_done();
     s_timer_end();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // The window's class name and caption; "korvath" until the program copies its title in.
 extern char s_title[256];
@@ -26,6 +27,36 @@ struct MouseClickState {
     std::atomic<int32_t> pending; // 1 from the press until the frame loop takes it
 };
 extern MouseClickState MouseClick;
+
+// Keys and the desktop's media controls the frame loop acts on, as KeyPressed codes: Space and
+// play/pause toggle the pause, Left and previous track go one ring segment back, Right and next
+// track one on. The desktop's plain Play and Pause requests (MPRIS, the web's Media Session)
+// come as S_VK_PLAY and S_VK_HOLD (a code Windows leaves unassigned).
+constexpr uint8_t S_VK_SPACE = 32, S_VK_LEFT = 37, S_VK_RIGHT = 39;
+constexpr uint8_t S_VK_MEDIA_NEXT = 0xB0, S_VK_MEDIA_PREV = 0xB1, S_VK_MEDIA_PLAY_PAUSE = 0xB3;
+constexpr uint8_t S_VK_HOLD = 0xE8, S_VK_PLAY = 0xFA;
+
+// What plays, for the desktop's media controls. The back-end copies what it keeps.
+struct SNowPlaying {
+    int32_t track;     // 1-13 a song of the table, 14 and 15 the hidden tracks
+    const char *title; // the song's title and composer (UTF-8), and the disk's title
+    const char *composer;
+    const char *album;
+    double seconds;         // the module's length, 0 when unknown
+    const uint8_t *picture; // its 160 x 230 panel picture
+    const uint16_t *colors; // the picture's 5-6-5 colour table
+    uint32_t played_ms;     // how long it has played (the clock on the panel), pauses left out
+    bool paused;
+};
+constexpr int32_t S_ART_W = 160, S_ART_H = 230;
+// Back-end, frame thread: the song changed or was paused or played on. The SDL back-end tells
+// the session bus (MPRIS), the web one the page's Media Session; Windows has only the keys.
+void s_now_playing(const SNowPlaying &now);
+// Back-end, main thread, at the teardown: the desktop told that the disk has gone.
+void s_now_playing_end();
+// The picture as the desktop shows it: an RGBA PNG of the panel picture through its colour
+// table and the frame's own 5-6-5 to 8-bit scaling.
+void s_art_png(const uint8_t *picture, const uint16_t *colors, std::vector<uint8_t> &png);
 // Main thread: every key up, as when the window loses the keyboard focus (the releases that
 // follow go to another window).
 void s_release_keys();

@@ -5,6 +5,7 @@
 #include "picture/picture.h"
 #include "player/content.h"
 #include "tests/support/panic_throw.h"
+#include "tools/disktext/disk_text.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -166,6 +167,23 @@ TEST(Content, DialSegmentsDifferAroundTheRing) {
         seen.push_back(d.pixels[size_t(v) * 256 + u]);
     }
     for (int k = 0; k < 13; k++) EXPECT_NE(seen[size_t(k)], seen[size_t((k + 1) % 13)]) << k;
+}
+
+// What the desktop is told comes from the description's credits, row for row.
+TEST(Content, SongTableCarriesEachRowsCredit) {
+    DiskText disk;
+    std::string error;
+    ASSERT_TRUE(disk_read(KORVATH_DISK_TXT, disk, error)) << error;
+    EXPECT_STREQ(disk_title, disk.title.c_str());
+    for (int k = 0; k < 13; k++) {
+        EXPECT_STREQ(songs[k].title, disk.songs[size_t(k)].title.c_str()) << k;
+        EXPECT_STREQ(songs[k].composer, disk.songs[size_t(k)].composer.c_str()) << k;
+    }
+    for (int h = 0; h < 2; h++) {
+        EXPECT_STREQ(hidden_titles[h], disk.hidden[size_t(h)].title.c_str()) << h;
+        EXPECT_STREQ(hidden_composers[h], disk.hidden[size_t(h)].composer.c_str()) << h;
+    }
+    EXPECT_STREQ(songs[1].composer, "R\xC3\xA9gis Parret (Reg), TLK Games"); // UTF-8 kept
 }
 
 #if KORVATH_DISK_BUILT

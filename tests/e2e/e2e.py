@@ -92,7 +92,8 @@ class Palettes:
 class Run:
     """The program in a folder of its own with the test content."""
 
-    def __init__(self, args, disk, display, out, case, remove=(), options=(), replace=None):
+    def __init__(self, args, disk, display, out, case, remove=(), options=(), replace=None,
+                 env=None):
         self.display, self.out, self.case = display, out, case
         self.folder = tempfile.mkdtemp(prefix="korvath-e2e-")
         self.title, self.songs, self.hidden = fixtures.write_disk(self.folder, disk)
@@ -104,7 +105,9 @@ class Run:
         program = os.path.join(self.folder, "korvath")
         shutil.copy(args.program, program)
         self.stderr_path = os.path.join(self.folder, "stderr.txt")
-        env = dict(display.env, SDL_AUDIODRIVER="dummy")
+        # `env` adds variables to the display's, or takes them away (None).
+        env = {k: v for k, v in {**display.env, "SDL_AUDIODRIVER": "dummy", **(env or {})}.items()
+               if v is not None}
         self.err = open(self.stderr_path, "w")
         self.process = subprocess.Popen([program, *options], cwd=self.folder, env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.err)

@@ -140,9 +140,9 @@ def font_picture():
 DISKTOOL = None
 
 
-def read_disk(path):
+def read_disk(path, credits=False):
     """Title, the 13 (module, picture) rows and the 2 hidden (module, picture) rows, as
-    `disktool disk` reads them."""
+    `disktool disk` reads them; with `credits`, (title, composer) rows instead."""
     if not DISKTOOL:
         raise RuntimeError("fixtures.DISKTOOL is not set (--disktool)")
     result = subprocess.run([DISKTOOL, "disk", path], capture_output=True)
@@ -150,7 +150,8 @@ def read_disk(path):
         raise RuntimeError("%s disk %s: %s" % (DISKTOOL, path,
                                                result.stderr.decode(errors="replace").strip()))
     disk = json.loads(result.stdout.decode("utf-8"))
-    rows = lambda kind: [(r["module"], r["picture"]) for r in disk[kind]]
+    keys = ("title", "composer") if credits else ("module", "picture")
+    rows = lambda kind: [(r[keys[0]], r[keys[1]]) for r in disk[kind]]
     return disk["title"], rows("songs"), rows("hidden")
 
 

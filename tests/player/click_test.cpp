@@ -370,4 +370,61 @@ TEST_F(Clicks, AdvanceSongWrapsAndTurnsTheDialOneSegment) {
     EXPECT_LT(base_angle, segments(-12) + SEG / 2);
 }
 
+// The arrows, Space and the desktop's media controls, each pressed once from song 5 at rest
+// (and from hidden track 1 where it says so): the ring's next or previous segment, pause, play.
+TEST_F(Clicks, MediaKeysStepTheRingAndPause) {
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> codes;
+        int32_t hidden, paused; // before
+        std::vector<std::string> calls;
+        int32_t current;
+        double base_segments; // the dial's rest after, in segments
+    };
+    const Case cases[] = {
+        {"Right", {S_VK_RIGHT}, 0, 0, {song(6)}, 6, -6},
+        {"next track", {S_VK_MEDIA_NEXT}, 0, 0, {song(6)}, 6, -6},
+        {"Left", {S_VK_LEFT}, 0, 0, {song(4)}, 4, -4},
+        {"previous track", {S_VK_MEDIA_PREV}, 0, 0, {song(4)}, 4, -4},
+        {"next from a hidden track", {S_VK_MEDIA_NEXT}, 1, 0, {song(6)}, 6, -6},
+        {"Right and Left together", {S_VK_RIGHT, S_VK_LEFT}, 0, 0, {song(6), song(5)}, 5, -5},
+        {"Space", {S_VK_SPACE}, 0, 0, {"pause"}, 5, -5},
+        {"Space while paused", {S_VK_SPACE}, 0, 1, {"play on"}, 5, -5},
+        {"play/pause", {S_VK_MEDIA_PLAY_PAUSE}, 0, 0, {"pause"}, 5, -5},
+        {"the desktop's Pause", {S_VK_HOLD}, 0, 0, {"pause"}, 5, -5},
+        {"the desktop's Pause while paused", {S_VK_HOLD}, 0, 1, {"pause"}, 5, -5},
+        {"the desktop's Play", {S_VK_PLAY}, 0, 1, {"play on"}, 5, -5},
+        {"other keys", {S_VK_ESCAPE, 'A', 38, 40}, 0, 0, {}, 5, -5},
+    };
+    for (const Case &c : cases) {
+        reset_stand_ins();
+        player.current = 5;
+        player.hidden = c.hidden;
+        player.paused = c.paused;
+        base_angle = dial_angle = segments(-5);
+        for (uint8_t code : c.codes) KeyPressed[code] = 1;
+        EXPECT_EQ(handle_media(), !c.calls.empty()) << c.what;
+        EXPECT_EQ(music_record.calls, c.calls) << c.what;
+        EXPECT_EQ(player.current, c.current) << c.what;
+        EXPECT_NEAR(base_angle, segments(c.base_segments), 1e-5) << c.what;
+        if (c.calls.size() && c.calls[0].rfind("play_song", 0) == 0) {
+            EXPECT_EQ(player.hidden, 0) << c.what;
+        }
+        // Each press is acted on once; Escape is left for the frame loop.
+        for (uint8_t code : {S_VK_RIGHT, S_VK_LEFT, S_VK_SPACE, S_VK_MEDIA_NEXT, S_VK_MEDIA_PREV,
+                             S_VK_MEDIA_PLAY_PAUSE, S_VK_HOLD, S_VK_PLAY})
+            EXPECT_EQ(KeyPressed[code], 0) << c.what << " code " << int(code);
+    }
+    EXPECT_EQ(KeyPressed[S_VK_ESCAPE], 1);
+}
+
+TEST_F(Clicks, PreviousSegmentWrapsBack) {
+    player.current = 0;
+    base_angle = 0;
+    previous_segment();
+    EXPECT_EQ(player.current, 12);
+    EXPECT_EQ(base_angle, SEG);
+    EXPECT_EQ(music_record.calls, std::vector<std::string>{song(12)});
+}
+
 } // namespace

@@ -101,6 +101,21 @@ TEST_F(Compose, GoldenFrames) {
     }
 }
 
+// While the music is held the clock shows the time it was held at, however late the frame.
+TEST_F(Compose, PausedClockHolds) {
+    compose(segments(-2), 61500);
+    std::vector<uint16_t> running = frame;
+    player.paused = 1;
+    player.paused_at = 123456 + 61500;
+    for (uint32_t later : {61500u, 62000u, 3600000u}) {
+        compose(segments(-2), later);
+        EXPECT_TRUE(frame == running) << later;
+    }
+    player.paused = 0;
+    compose(segments(-2), 62000);
+    EXPECT_FALSE(frame == running);
+}
+
 TEST_F(Compose, DialAtAngleZeroIsTheAxisAlignedSquare) {
     compose(0.0f, 0);
     // The square runs from (-88, 52) to (168, 308); texel (u, v) = 255/256 of the distance

@@ -28,12 +28,17 @@ void music_seek(uint32_t order) {
 void music_restart() {
     music_record.calls.push_back("restart");
 }
+void music_pause(bool paused) {
+    music_record.calls.push_back(paused ? "pause" : "play on");
+    player.paused = paused;
+}
 
 void reset_stand_ins() {
     static uint8_t images[2][222];
     music_record = MusicRecord{};
     test_clock = 0;
     for (auto &k : KeyState) k = 0;
+    for (auto &k : KeyPressed) k = 0;
     player.current = 0;
     player.music = 0;
     player.ended = 0;
@@ -43,6 +48,8 @@ void reset_stand_ins() {
     player.end_sync = 0;
     player.song_orders = 0;
     player.start_time = 0;
+    player.paused = 0;
+    player.paused_at = 0;
     base_angle = dial_angle = 0;
     hidden_data[0] = images[0];
     hidden_data[1] = images[1];

@@ -7,7 +7,8 @@
 #include <vector>
 
 struct MusicRecord {
-    std::vector<std::string> calls; // "play_song NAME", "play_hidden I SIZE", "seek N", "restart"
+    std::vector<std::string> calls; // "play_song NAME", "play_hidden I SIZE", "seek N", "restart",
+                                    // "pause", "play on"
     uint32_t order = 0;             // what music_order answers
 };
 extern MusicRecord music_record;

@@ -48,7 +48,9 @@ class Music : public testing::Test {
         player.ended.store(0);
         player.song_orders = 0;
         player.start_time = 0;
+        player.paused = 0;
         fake_time = 0;
+        told = ToldRecord{};
     }
     void TearDown() override { music_stop(); }
 
@@ -343,6 +345,75 @@ TEST_F(Music, DiskCaptureEqualsLibopenmptRender) {
         ASSERT_GT(reference.size(), 2000u) << c.name; // not silent
         EXPECT_TRUE(trim_silence(captured) == reference) << c.name;
     }
+}
+
+// A pause holds the music where it is: silence while it lasts, then the rest of the song from
+// the same sample on; the clock's start moves on by the time held; the desktop is told both.
+TEST_F(Music, PauseHoldsTheMusicAndPlaysOnFromTheSamePlace) {
+    std::vector<uint8_t> module = make_mod(SLOW_SONG);
+    disk_output("pause.pcm", "1");
+    fake_time = 1000;
+    player.current = 2;
+    player.hidden = 0;
+    play_song("slow.mod");
+    EXPECT_EQ(told.track, 3);
+    EXPECT_FALSE(told.paused);
+    EXPECT_GT(told.seconds, 1.0);
+    ASSERT_TRUE(wait_for([] { return snd_frames(player.music) > 30000; }));
+    fake_time = 3500;
+    music_pause(true);
+    EXPECT_TRUE(told.paused);
+    EXPECT_EQ(told.played_ms, 2500u);
+    uint64_t held = snd_frames(player.music);
+    sleep_ms(200); // the device pulls silence meanwhile
+    EXPECT_EQ(snd_frames(player.music), held);
+    EXPECT_FALSE(ended());
+    fake_time = 9500;
+    music_pause(false);
+    EXPECT_FALSE(told.paused);
+    EXPECT_EQ(player.start_time, 7000u); // 2.5 s played, as when it was held
+    EXPECT_EQ(told.played_ms, 2500u);
+    ASSERT_TRUE(wait_for(ended, 60));
+    music_stop();
+
+    std::vector<uint8_t> bytes = read_file("pause.pcm");
+    std::remove("pause.pcm");
+    // Frames (both channels) with the all-zero ones left out, and the longest zero run.
+    auto sounding = [](const int16_t *pcm, size_t frames, size_t *longest) {
+        std::vector<int16_t> out;
+        size_t run = 0;
+        for (size_t i = 0; i < frames; i++) {
+            bool zero = pcm[2 * i] == 0 && pcm[2 * i + 1] == 0;
+            run = zero ? run + 1 : 0;
+            if (longest && run > *longest) *longest = run;
+            if (!zero) out.insert(out.end(), {pcm[2 * i], pcm[2 * i + 1]});
+        }
+        return out;
+    };
+    std::vector<int16_t> captured(bytes.size() / 2);
+    for (size_t i = 0; i < captured.size(); i++)
+        captured[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    size_t longest = 0;
+    std::vector<int16_t> heard = sounding(captured.data(), captured.size() / 2, &longest);
+    std::vector<int16_t> reference = reference_render(module);
+    std::vector<int16_t> expected = sounding(reference.data(), reference.size() / 2, nullptr);
+    EXPECT_GE(longest, size_t{5 * SND_BUFFER_FRAMES}); // the pause, in silence
+    ASSERT_GT(expected.size(), 60000u);
+    EXPECT_TRUE(heard == expected)
+        << heard.size() << " sounding samples, " << expected.size() << " expected";
+}
+
+// A song started while paused plays: the pause ends with the song it held.
+TEST_F(Music, ASongChangePlaysOn) {
+    disk_output("/dev/null", "1");
+    play_song("slow.mod");
+    music_pause(true);
+    ASSERT_TRUE(player.paused);
+    play_song("slow.mod");
+    EXPECT_FALSE(player.paused);
+    EXPECT_FALSE(told.paused);
+    uint64_t before = snd_frames(player.music);
+    EXPECT_TRUE(wait_for([&] { return snd_frames(player.music) > before; }));
 }
 
 } // namespace

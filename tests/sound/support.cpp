@@ -16,6 +16,15 @@ uint32_t s_time() {
     return fake_time;
 }
 
+ToldRecord told;
+void s_now_playing(const SNowPlaying &now) {
+    told.track = now.track;
+    told.paused = now.paused;
+    told.played_ms = now.played_ms;
+    told.seconds = now.seconds;
+    told.count++;
+}
+
 std::vector<int16_t> reference_render(const std::vector<uint8_t> &module, size_t max_frames) {
     openmpt::module mod(module.data(), module.size(), std::clog, {{"play.at_end", "stop"}});
     mod.set_repeat_count(0);

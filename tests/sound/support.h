@@ -9,6 +9,16 @@
 // The value s_time() returns.
 extern uint32_t fake_time;
 
+// What the player told the desktop last (s_now_playing's stand-in), and how often.
+struct ToldRecord {
+    int32_t track = 0;
+    bool paused = false;
+    uint32_t played_ms = 0;
+    double seconds = 0;
+    int count = 0;
+};
+extern ToldRecord told;
+
 // libopenmpt alone: the module played once, 44,100 Hz stereo 16-bit, no dither, at most
 // `max_frames` frames.
 std::vector<int16_t> reference_render(const std::vector<uint8_t> &module,

@@ -2,8 +2,8 @@
 canvas against the disk's pictures, a click on the ring at the page's scale, the first five
 seconds of sound against libopenmpt's own render, Escape and the click that starts the disk
 afresh (after a ring click, a hidden track and an advance), the songs advancing while the page is
-hidden in a background tab, songs named with '#' and '%', and a missing module's message on the
-page.
+hidden in a background tab, songs named with '#' and '%', the Media Session (credits, artwork,
+next and previous track, pause), and a missing module's message on the page.
 
     page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR NAMED_PAGE_DIR
 
@@ -510,6 +510,149 @@ def case_named(browser, page, named, pics, module1, work, results):
         server.close()
 
 
+# The page's Media Session: the handlers the page gives it, kept where the test can call them
+# as the browser's media controls would.
+RECORD_ACTIONS = """
+  window.korvathActions = {};
+  if (navigator.mediaSession) {
+    const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+    navigator.mediaSession.setActionHandler = (name, handler) => {
+      window.korvathActions[name] = handler;
+      return set(name, handler);
+    };
+  }
+"""
+
+
+def disk_credits(disktool):
+    """The disk's title and the (title, composer) of its songs and hidden tracks, as the
+    description the page was built from says (KORVATH_DISK_TXT, else content/disk.txt)."""
+    import json
+    import subprocess
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    disk = os.environ.get("KORVATH_DISK_TXT", os.path.join(root, "content", "disk.txt"))
+    out = subprocess.run([disktool, "disk", disk], check=True, capture_output=True).stdout
+    d = json.loads(out.decode("utf-8"))
+    rows = lambda kind: [(r["title"], r["composer"]) for r in d[kind]]
+    return d["title"], rows("songs"), rows("hidden")
+
+
+def media_metadata(browser):
+    return browser.eval("""(() => {
+        const m = navigator.mediaSession.metadata;
+        return m && {title: m.title, artist: m.artist, album: m.album,
+                     artwork: m.artwork.map(a => ({src: a.src, sizes: a.sizes, type: a.type})),
+                     state: navigator.mediaSession.playbackState};
+    })()""")
+
+
+def wait_metadata(browser, title, what):
+    deadline = time.time() + 5
+    while True:
+        meta = media_metadata(browser)
+        if meta and meta["title"] == title:
+            return meta
+        check(time.time() < deadline, "%s: the Media Session says %r" % (what, meta))
+        time.sleep(0.1)
+
+
+def png_rgba_rows(data):
+    """An 8-bit RGBA PNG whose rows use filter 0, as the program writes its artwork."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "the artwork is not a PNG")
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+            check(body[8:13] == bytes([8, 6, 0, 0, 0]), "artwork header %r" % body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    stride = 1 + 4 * width
+    check(len(raw) == stride * height, "artwork data of %d bytes" % len(raw))
+    return width, height, [[tuple(raw[y * stride + 1 + 4 * x:y * stride + 5 + 4 * x])
+                            for x in range(width)] for y in range(height)]
+
+
+def case_media(browser, url, pics, disktool, results):
+    """The Media Session: the song's credits and the disk's title, the panel picture as
+    artwork, next and previous track as the ring's segments (and the arrow keys), pause and
+    play, a hidden track as itself."""
+    title, songs, hidden = disk_credits(disktool)
+    browser.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_ACTIONS)
+    open_page(browser, url)
+    browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
+    meta = wait_metadata(browser, songs[0][0], "song 1")
+    check(meta["artist"] == songs[0][1] and meta["album"] == title, "song 1: %r" % meta)
+    check(meta["state"] == "playing", "playback state %r" % meta["state"])
+    check(len(meta["artwork"]) == 1 and meta["artwork"][0]["sizes"] == "160x230" and
+          meta["artwork"][0]["type"] == "image/png", "artwork %r" % meta["artwork"])
+    art = base64.b64decode(browser.eval("""(async () => {
+        const b = new Uint8Array(await (await fetch(%s)).arrayBuffer());
+        let s = '';
+        for (let i = 0; i < b.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        return btoa(s);
+    })()""" % repr(meta["artwork"][0]["src"])))
+    w, h, rows = png_rgba_rows(art)
+    _, _, song1 = pics["song00.gif"]
+    check((w, h) == (160, 230), "artwork of %d x %d" % (w, h))
+    bad = [(x, y) for y in range(h) for x in range(w)
+           if rows[y][x] != on_canvas(song1[y][x]) + (255,)]
+    check(not bad, "%d artwork pixels differ from the panel picture, the first at %r" %
+          (len(bad), bad[:1]))
+    results["media session"] = "song 1's credits and the disk's title; artwork = panel picture"
+
+    actions = browser.eval("Object.keys(window.korvathActions).sort()")
+    check(actions == ["nexttrack", "pause", "play", "previoustrack"], "actions %r" % actions)
+    steps = (
+        ("window.korvathActions.nexttrack()", "song01.gif", songs[1], "nexttrack"),
+        ("window.korvathActions.previoustrack()", "song00.gif", songs[0], "previoustrack"),
+        ("window.korvathActions.previoustrack()", "song12.gif", songs[12], "previoustrack"),
+        ("window.korvathActions.nexttrack()", "song00.gif", songs[0], "nexttrack"),
+        ("ArrowRight", "song01.gif", songs[1], "Right"),
+        ("ArrowLeft", "song00.gif", songs[0], "Left"),
+    )
+    for action, picture, credit, what in steps:
+        if action.startswith("Arrow"):
+            browser.key(39 if action == "ArrowRight" else 37, action)
+        else:
+            browser.eval(action)
+        wait_panel(browser, pics[picture], "%s did not show %s" % (what, picture))
+        meta = wait_metadata(browser, credit[0], what)
+        check(meta["artist"] == credit[1], "%s: artist %r" % (what, meta["artist"]))
+    results["media actions"] = "nexttrack, previoustrack and the arrows step the ring"
+
+    # Pause holds the clock; play goes on.
+    def clock():
+        frame = read_frame(browser)
+        return bytes(frame[4 * (y * W + x) + c] for y in range(CLOCK[1], CLOCK[3])
+                     for x in range(CLOCK[0], CLOCK[2]) for c in range(3))
+    browser.eval("window.korvathActions.pause()")
+    browser.wait("navigator.mediaSession.playbackState === 'paused'", 3, "the paused state")
+    time.sleep(0.3)
+    held = clock()
+    time.sleep(1.6)
+    check(clock() == held, "the clock moved while paused")
+    browser.eval("window.korvathActions.play()")
+    browser.wait("navigator.mediaSession.playbackState === 'playing'", 3, "the playing state")
+    deadline = time.time() + 3
+    while clock() == held:
+        check(time.time() < deadline, "the clock did not go on after play")
+        time.sleep(0.1)
+    results["media pause"] = "pause holds the clock, play goes on"
+
+    # A hidden track shows as itself.
+    x, y, _ = frame_point_on_page(browser, W - 1, H - 1)
+    browser.click(x, y)
+    wait_panel(browser, pics["hidden1.gif"], "hidden track 1's picture")
+    meta = wait_metadata(browser, hidden[0][0], "hidden track 1")
+    check(meta["artist"] == hidden[0][1], "hidden track 1: artist %r" % meta["artist"])
+    results["media hidden"] = "hidden track 1 as itself"
+
+
 def damage_archive(folder):
     """The archive's last two bytes (its trailer's magic) changed."""
     path = os.path.join(folder, "korvath.dat")
@@ -567,8 +710,8 @@ def main():
     for name in ("index.html", "korvath.js", "korvath.wasm"):
         check(os.path.exists(os.path.join(named, name)), "%s is not in %s" % (name, named))
     pics = {name: decode_picture(disktool, pictures, name, work)
-            for name in ("tlorin.gif", "song00.gif", "song01.gif", "song03.gif", "hidden1.gif",
-                         "hidden2.gif")}
+            for name in ("tlorin.gif", "song00.gif", "song01.gif", "song03.gif", "song12.gif",
+                         "hidden1.gif", "hidden2.gif")}
     module1 = os.path.join(page, "heroes01.xm")
     results = {}
     state = {}
@@ -588,6 +731,7 @@ def main():
             ("hidden page", lambda: case_background(browser, pics, module1, results)),
             ("names with '#' and '%'",
              lambda: case_named(browser, page, named, pics, module1, work, results)),
+            ("media session", lambda: case_media(browser, server.url, pics, disktool, results)),
         ]
         cases += [(bad[0], functools.partial(case_bad_folder, browser, page, work, bad, results))
                   for bad in BAD_FOLDERS]

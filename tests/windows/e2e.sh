@@ -3,9 +3,9 @@
 # DirectDraw on a 24-bit screen (converter row 0) and a 16-bit one (row 6), "gdi", "fullscreen"
 # falling back to GDI with the frame's shape kept and clicks mapped, the music advancing order by
 # order, a click on the ring, Escape and Alt+F4 ending with code 0, a missing picture or song
-# module ending with its message and code 0, and the disk started from a folder named outside the
-# ANSI code page; before all that, -help and -version answering on
-# standard output.
+# module ending with its message and code 0, the disk started from a folder named outside the
+# ANSI code page, and the media buttons (WM_APPCOMMAND, the media keys) and the arrows stepping
+# the ring; before all that, -help and -version answering on standard output.
 #   e2e.sh DISK_DIR DISKTOOL DESCRIPTION WORK_DIR   (DESCRIPTION: the disk.txt it was built from)
 # KORVATH_NO_BOX keeps message boxes from waiting for a click; the text still goes to stderr.
 set -euo pipefail
@@ -247,4 +247,50 @@ press Escape
 ended "a folder named outside the code page, Escape"
 stop_all
 echo "a folder named outside the ANSI code page: the window shows song 1; Escape: code 0"
+
+# 8. The media buttons and the arrows pick the next and previous ring segment: a WM_APPCOMMAND
+# posted as a headset's button does, the keyboard's media keys (Wine maps them to VK_MEDIA_*),
+# Right and Left.
+x86_64-w64-mingw32-g++-posix -O2 -static -o "$work/appcommand.exe" \
+  "$(dirname "$0")/appcommand.cpp" || fail "appcommand.exe does not build"
+start_x 24
+run media "$disk"
+find_window
+sleep 2
+step() { # WHAT PICTURE
+  sleep 1.5
+  shot media.png
+  panel_shows media.png "$2" || { cp "$work/media.png" "$work/media-failed.png"; fail "$1 did not show $2"; }
+}
+"$WINE" "$work/appcommand.exe" "$title" 11 >"$work/appcommand.stdout" 2>&1 ||
+  fail "appcommand: $(cat "$work/appcommand.stdout")"
+step "WM_APPCOMMAND next track" song01.gif
+"$WINE" "$work/appcommand.exe" "$title" 12 >"$work/appcommand.stdout" 2>&1 ||
+  fail "appcommand: $(cat "$work/appcommand.stdout")"
+step "WM_APPCOMMAND previous track" song00.gif
+press XF86AudioNext
+step "the next-track key" song01.gif
+press Right
+step "Right" song02.gif
+press Left
+step "Left" song01.gif
+press XF86AudioPrev
+step "the previous-track key" song00.gif
+# Space holds the music and the clock; a second press plays on.
+press space
+sleep 0.5
+shot held1.png
+sleep 2.2
+shot held2.png
+[ "$(differ held1.png held2.png 40x12+295+17)" -eq 0 ] || fail "the clock moved while paused"
+press space
+sleep 2.2
+shot held3.png
+[ "$(differ held2.png held3.png 40x12+295+17)" -gt 0 ] || fail "the clock did not go on after a second Space"
+# The window's title stays the disk's own.
+[ "$(xdotool getwindowname "$window")" = "$title" ] || fail "the title changed"
+press Escape
+ended "media keys, Escape"
+stop_all
+echo "media buttons and arrows: next and previous ring segment; Space: pause and play on"
 echo "windows e2e: all passed"

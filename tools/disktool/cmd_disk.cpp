@@ -84,15 +84,20 @@ std::string table(const DiskText &disk, const std::string &from) {
                       "const char disk_title[] = " + cpp_string(disk.title) + ";\n\n" +
                       "SongEntry songs[13] = {\n";
     for (const DiskTrack &t : disk.songs)
-        out += "    {" + cpp_string(t.module) + ", " + cpp_string(t.picture) + ", nullptr},\n";
+        out += "    {" + cpp_string(t.module) + ", " + cpp_string(t.picture) + ", " +
+               cpp_string(t.title) + ", " + cpp_string(t.composer) + ", nullptr},\n";
     out += "};\n\n";
-    std::string modules, pictures;
+    std::string modules, pictures, titles, composers;
     for (const DiskTrack &t : disk.hidden) {
         modules += cpp_string(t.module) + ", ";
         pictures += cpp_string(t.picture) + ", ";
+        titles += cpp_string(t.title) + ", ";
+        composers += cpp_string(t.composer) + ", ";
     }
     return out + "const char *const hidden_modules[2] = {" + modules + "};\n" +
-           "const char *const hidden_pictures[2] = {" + pictures + "};\n";
+           "const char *const hidden_pictures[2] = {" + pictures + "};\n" +
+           "const char *const hidden_titles[2] = {" + titles + "};\n" +
+           "const char *const hidden_composers[2] = {" + composers + "};\n";
 }
 
 // Writes TEXT to PATH unless it already holds it, so the build sees no change when none was made.

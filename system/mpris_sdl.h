@@ -1,0 +1,28 @@
+// MPRIS on the session bus (libdbus-1): the disk as a media player the desktop's controls show
+// and drive. Used by nowplaying_sdl.cpp only, all on its one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the bus shows of the song now playing.
+struct MprisTrack {
+    int32_t track = 0; // 1-15, 0 before the first song
+    std::string title, composer, album;
+    double seconds = 0;  // 0: no length given
+    std::string art_url; // file://..., "" when no picture was written
+    bool paused = false;
+    uint32_t played_ms = 0; // played when told, and the clock then (SDL ticks)
+    uint32_t told_at = 0;
+};
+
+// Joins the session bus as org.mpris.MediaPlayer2.korvath (or .instance<pid> when that is taken)
+// with IDENTITY as the player's name. False, with `why` set, without a bus or a name.
+bool mpris_open(const std::string &identity, std::string &name, std::string &why);
+// The connection's socket, to wait on.
+int mpris_fd();
+// Reads and answers what came in, without waiting.
+void mpris_serve();
+// The song or the pause changed: the properties and their PropertiesChanged signal.
+void mpris_update(const MprisTrack &track);
+void mpris_close();

@@ -1,0 +1,211 @@
+// What plays, on Linux: the desktop learns it over MPRIS (mpris_sdl.cpp). The bus has a thread of
+// its own, started by the first song: it waits on the bus's socket and on a pipe the frame thread
+// writes to when the song or the pause changes, so neither thread ever waits on the other's
+// work. The song's panel picture is written as a PNG into a folder of the user's own (the runtime
+// folder, else the cache), once per song, and taken away again at the end.
+#include "system/mpris_sdl.h"
+#include "system/system.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int TRACKS = 16; // 1-15 used
+
+// Handed from the frame thread to the bus's thread under `lock`.
+struct Pending {
+    MprisTrack track;
+    std::vector<uint8_t> picture; // S_ART_W x S_ART_H texels and their 256 colours
+    std::vector<uint16_t> colors;
+    bool changed = false;
+    bool stop = false;
+};
+
+std::mutex lock;
+Pending pending;
+std::thread thread;
+int wake[2] = {-1, -1};
+bool started = false, ended = false;
+
+// The bus thread's own.
+std::string art_dir;
+bool art_written[TRACKS];
+
+// The folder for the pictures: $XDG_RUNTIME_DIR/korvath-PID, else the cache folder's. Made for
+// this user only; an existing one is used only when it is a real folder of ours.
+bool make_art_dir() {
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    const char *home = std::getenv("HOME");
+    std::string base = runtime && *runtime ? runtime
+                       : cache && *cache   ? cache
+                       : home && *home     ? std::string(home) + "/.cache"
+                                           : "";
+    if (base.empty()) return false;
+    mkdir(base.c_str(), 0700); // the cache folder may not exist yet
+    std::string dir = base + "/korvath-" + std::to_string(getpid());
+    if (mkdir(dir.c_str(), 0700) != 0) {
+        struct stat st;
+        if (errno != EEXIST || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != getuid())
+            return false;
+    }
+    art_dir = dir;
+    return true;
+}
+
+std::string file_url(const std::string &path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (plain)
+            url += char(c);
+        else
+            url += '%', url += hex[c >> 4], url += hex[c & 15];
+    }
+    return url;
+}
+
+std::string art_path(int track) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/track%02d.png", track);
+    return art_dir + name;
+}
+
+// The picture's PNG for TRACK, written once; its URL, or "" when it cannot be written.
+std::string write_art(int track, const std::vector<uint8_t> &picture,
+                      const std::vector<uint16_t> &colors) {
+    if (track <= 0 || track >= TRACKS || picture.empty() || art_dir.empty()) return "";
+    std::string path = art_path(track);
+    if (!art_written[track]) {
+        std::vector<uint8_t> png;
+        s_art_png(picture.data(), colors.data(), png);
+        std::string part = path + ".part";
+        int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return "";
+        bool ok = write(fd, png.data(), png.size()) == ssize_t(png.size());
+        ok = close(fd) == 0 && ok && rename(part.c_str(), path.c_str()) == 0;
+        if (!ok) {
+            unlink(part.c_str());
+            return "";
+        }
+        art_written[track] = true;
+    }
+    return file_url(path);
+}
+
+void remove_art() {
+    if (art_dir.empty()) return;
+    for (int t = 1; t < TRACKS; t++)
+        if (art_written[t]) unlink(art_path(t).c_str());
+    rmdir(art_dir.c_str());
+}
+
+void run(std::string identity) {
+    std::string name, why;
+    bool joined = mpris_open(identity, name, why);
+    if (s_option("v")) {
+        if (joined)
+            std::fprintf(stderr, "mpris: on the session bus as %s\n", name.c_str());
+        else
+            std::fprintf(stderr, "mpris: not on a session bus (%s)\n", why.c_str());
+    }
+    if (joined) make_art_dir();
+    for (;;) {
+        Pending got;
+        {
+            std::lock_guard hold(lock);
+            got.stop = pending.stop;
+            if (pending.changed) {
+                got = std::move(pending);
+                pending.changed = false;
+            }
+        }
+        if (got.stop) break;
+        if (got.changed && joined) {
+            got.track.art_url = write_art(got.track.track, got.picture, got.colors);
+            mpris_update(got.track);
+        }
+        if (joined) mpris_serve();
+        pollfd fds[2] = {{wake[0], POLLIN, 0}, {joined ? mpris_fd() : -1, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        char drain[64];
+        if (fds[0].revents & POLLIN)
+            while (read(wake[0], drain, sizeof drain) > 0) {
+            }
+        if (fds[1].revents & (POLLHUP | POLLERR)) {
+            // The bus went away: the disk plays on without it.
+            mpris_close();
+            joined = false;
+        }
+    }
+    mpris_close();
+    remove_art();
+}
+
+void wake_up() {
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = write(wake[1], &byte, 1);
+}
+
+} // namespace
+
+void s_now_playing(const SNowPlaying &now) {
+    std::lock_guard hold(lock);
+    if (ended) return;
+    if (!started) {
+        started = true;
+        if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            ended = true;
+            return;
+        }
+        thread = std::thread(run, std::string(now.album ? now.album : ""));
+    }
+    MprisTrack &t = pending.track;
+    t.track = now.track;
+    t.title = now.title ? now.title : "";
+    t.composer = now.composer ? now.composer : "";
+    t.album = now.album ? now.album : "";
+    t.seconds = now.seconds;
+    t.paused = now.paused;
+    t.played_ms = now.played_ms;
+    t.told_at = SDL_GetTicks();
+    if (now.picture && now.colors) {
+        pending.picture.assign(now.picture, now.picture + S_ART_W * S_ART_H);
+        pending.colors.assign(now.colors, now.colors + 256);
+    } else {
+        pending.picture.clear();
+    }
+    pending.changed = true;
+    wake_up();
+}
+
+void s_now_playing_end() {
+    {
+        std::lock_guard hold(lock);
+        if (ended || !started) {
+            ended = true;
+            return;
+        }
+        ended = true;
+        pending.stop = true;
+        wake_up();
+    }
+    thread.join();
+    close(wake[0]);
+    close(wake[1]);
+}
