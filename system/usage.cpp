@@ -33,7 +33,8 @@ const char *const version_words[] = {"-version", "--version", "/version", nullpt
 const char help_text[] =
     "Plays a programme of tracker modules and shows a picture per song, composed in software\n"
     "into a 350 x 250 window. The song modules are read from the program's own folder.\n"
-    "Click a number on the dial to play that song; Escape quits.\n"
+    "Click a number on the dial to play that song; the Left and Right arrows (and the media\n"
+    "keys) step to the previous and next song, Space pauses and plays on; Escape quits.\n"
     "\n"
     "Usage: korvath [OPTION...]   (each option written with - or / in front, in any letter case)\n"
     "  -windowed    a 350 x 250 window (the default; wins over -fullscreen)\n"
