@@ -197,6 +197,8 @@ USING = """Using it
   the one playing, and the dial turns on by one segment over each song.
 - The two buttons in the dial's hub step to the previous and the next order of the playing song.
 - The greetings button (top) shows and hides the pages of credits and greetings.
+- The Left and Right arrows and the media keys step to the previous and the next song; Space
+  (or the play/pause key) pauses and plays on.
 - Escape quits%s. Two hidden tracks are left for you to find.
 """
 
