@@ -11,7 +11,7 @@
 set -euo pipefail
 title='' # the disk's title, written in by scripts/release.sh
 
-# desktop_entry TITLE EXEC OUT: the menu entry. EXEC is quoted as the specification of desktop
+# desktop_entry TITLE EXEC OUT: the menu entry. EXEC is quoted as the format of desktop
 # entries asks (", `, $ and \ escaped inside quotes, then every \ doubled in the value).
 desktop_entry() {
   local name=$1 exec=$2
