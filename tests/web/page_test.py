@@ -5,7 +5,10 @@ afresh (after a ring click, a hidden track and an advance), the songs advancing 
 hidden in a background tab, songs named with '#' and '%', the Media Session (credits, artwork,
 next and previous track, pause), and a missing module's message on the page.
 
-    page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR NAMED_PAGE_DIR
+    page_test.py [--case NAME] PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR NAMED_PAGE_DIR
+
+--case runs that case alone (after the first, "disk", when it goes on from it); a case that
+cannot run fails.
 
 NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html, korvath.js and
 korvath.wasm); it is served with PAGE_DIR's archive and songs under its names.
@@ -181,7 +184,9 @@ def module_orders(module_path):
 
 
 @functools.lru_cache(maxsize=None)
-def native_hash(module_path):
+def native_render(module_path, frames):
+    """The first `frames` stereo frames of a module as the sound layer asks libopenmpt for them
+    (played once, undithered): little-endian 16-bit samples."""
     lib = openmpt()
 
     class Ctl(ctypes.Structure):
@@ -207,13 +212,18 @@ def native_hash(module_path):
     lib.openmpt_module_ctl_set_integer(module, b"dither", 0)
     out = bytearray()
     chunk = (ctypes.c_int16 * (2 * 1024))()
-    while len(out) < CAPTURE_FRAMES * 4:
+    while len(out) < frames * 4:
         got = lib.openmpt_module_read_interleaved_stereo(module, RATE, 1024, chunk)
         if got == 0:
             break
         out += bytes(chunk)[:got * 4]
     lib.openmpt_module_destroy(module)
-    out = out[:CAPTURE_FRAMES * 4]
+    return bytes(out[:frames * 4])
+
+
+@functools.lru_cache(maxsize=None)
+def native_hash(module_path):
+    out = native_render(module_path, CAPTURE_FRAMES)
     h = 0xCBF29CE484222325
     for byte in out:
         h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
@@ -342,6 +352,257 @@ def case_disk(browser, url, pics, module1, work, state, results):
     check(sound["frames"] == CAPTURE_FRAMES and sound["fnv1a64"] == want,
           "sound fed to WebAudio %r, libopenmpt's own render %s" % (sound, want))
     results["sound"] = "first 5 s of song 1 equal libopenmpt's native render (FNV-1a %s)" % want
+
+
+# What the page's sound output plays, recorded inside the page: every node the page connects to
+# the speakers is also connected to a recorder on the audio thread, which keeps its samples (as
+# 16-bit, the exact inverse of the page's scaling) until the test asks for them.
+RECORDER = """
+class KorvathRecorder extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.chunks = [];
+    this.port.onmessage = () => {
+      let n = 0;
+      for (const c of this.chunks) n += c.length;
+      const all = new Int16Array(n);
+      n = 0;
+      for (const c of this.chunks) { all.set(c, n); n += c.length; }
+      this.port.postMessage(all, [all.buffer]);
+    };
+  }
+  process(inputs) {
+    const input = inputs[0];
+    if (input.length) {
+      const left = input[0], right = input[1] || input[0], c = new Int16Array(2 * left.length);
+      for (let i = 0; i < left.length; i++) {
+        c[2 * i] = Math.round(left[i] * 32768);
+        c[2 * i + 1] = Math.round(right[i] * 32768);
+      }
+      this.chunks.push(c);
+    }
+    return true;
+  }
+}
+registerProcessor("korvath-recorder", KorvathRecorder);
+"""
+RECORD_SOUND = """
+(() => {
+  const url = URL.createObjectURL(new Blob([%s], {type: "text/javascript"}));
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    const result = connect.call(this, target, ...rest);
+    if (target instanceof AudioDestinationNode) {
+      const source = this, context = this.context;
+      context.korvathRecorderModule = context.korvathRecorderModule ||
+                                      context.audioWorklet.addModule(url);
+      context.korvathRecorderModule.then(() => {
+        const recorder = new AudioWorkletNode(context, "korvath-recorder");
+        connect.call(source, recorder);
+        connect.call(recorder, context.destination); // it outputs silence
+        window.korvathRecorder = recorder;
+      });
+    }
+    return result;
+  };
+})();
+""" % json.dumps(RECORDER)
+
+
+def recorded_sound(browser):
+    """The page's recorded output: little-endian 16-bit stereo samples."""
+    return base64.b64decode(browser.eval("""(async () => {
+        const r = window.korvathRecorder;
+        const all = await new Promise(done => {
+            r.port.onmessage = e => done(e.data);
+            r.port.postMessage("get");
+        });
+        const b = new Uint8Array(all.buffer);
+        let s = '';
+        for (let i = 0; i < b.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        return btoa(s);
+    })()"""))
+
+
+def first_difference(heard, render):
+    """Where the sound heard (from its first sound on) leaves the render, in frames from the
+    first sound, with the length of the run of silence there; None when it never does."""
+    start = next((i for i in range(0, len(heard), 4) if heard[i:i + 4] != bytes(4)), None)
+    check(start is not None, "the page played only silence")
+    heard = heard[start:]
+    at = render.find(heard[:4096])
+    while at >= 0 and at % 4:
+        at = render.find(heard[:4096], at + 1)
+    check(at >= 0, "the first sound heard is nowhere in libopenmpt's render of song 1")
+    render = render[at:]
+    n = min(len(heard), len(render))
+    if heard[:n] == render[:n]:
+        return None
+    i = next(i for i in range(0, n, 4) if heard[i:i + 4] != render[i:i + 4])
+    silent = 0
+    while i + 4 * silent < n and heard[i + 4 * silent:i + 4 * silent + 4] == bytes(4):
+        silent += 1
+    return i // 4, silent
+
+
+def case_busy(browser, url, module1, results):
+    """A 300 ms busy loop on the page's thread while song 1 plays: the sound heard (recorded
+    inside the page) goes on without a gap, equal to libopenmpt's own render."""
+    script = browser.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_SOUND)
+    try:
+        open_page(browser, url)
+        browser.wait("Module.korvathFrames >= 3 && window.korvathRecorder", 10,
+                     "the first frames and the recorder")
+        time.sleep(1.5)
+        browser.eval("(() => { const end = performance.now() + 300;"
+                     " while (performance.now() < end) {} })()")
+        time.sleep(1.5)
+        heard = recorded_sound(browser)
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+    seconds = len(heard) / 4 / RATE
+    render = native_render(module1, int((seconds + 2) * RATE))
+    gap = first_difference(heard, render)
+    check(gap is None, "after a 300 ms busy loop on the page's thread the sound heard leaves "
+          "libopenmpt's render %.3f s after its first sound, with %.1f ms of silence there"
+          % (gap[0] / RATE, 1000 * gap[1] / RATE) if gap else "")
+    results["busy page"] = ("%.1f s of sound recorded in the page through a 300 ms busy loop on "
+                            "its thread: no gap, equal to libopenmpt's render" % seconds)
+
+
+def touch(browser, points, hold=0.0):
+    """Fingers (a list of page points) put on the screen together, held `hold` seconds, lifted."""
+    fingers = [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]
+    for n in range(1, len(fingers) + 1):
+        browser.call("Input.dispatchTouchEvent", type="touchStart" if n == 1 else "touchMove",
+                     touchPoints=fingers[:n])
+    if hold:
+        time.sleep(hold)
+    browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def stage_box(browser):
+    return browser.eval("""(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        const s = document.scrollingElement;
+        return {x: r.x, y: r.y, w: r.width, h: r.height, vw: innerWidth, vh: innerHeight,
+                scroll: [s.scrollWidth, s.scrollHeight, scrollX, scrollY],
+                zoom: visualViewport.scale};
+    })()""")
+
+
+# Phones and tablets in DevTools' mobile emulation (CSS size, device pixel ratio), portrait then
+# landscape.
+SCREENS = [("portrait phone", 390, 844, 3), ("landscape phone", 844, 390, 3),
+           ("portrait tablet", 768, 1024, 2)]
+
+
+def case_phone(browser, url, pics, results):
+    """A phone: the disk fills the screen with the frame's shape (its pixels square), taps and
+    a pen act as clicks, a double tap neither zooms nor scrolls, and two fingers held for a
+    second start the second hidden track."""
+    try:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        seen = []
+        for name, w, h, ratio in SCREENS:
+            browser.call("Emulation.setDeviceMetricsOverride", width=w, height=h,
+                         deviceScaleFactor=ratio, mobile=True)
+            if not seen:
+                browser.call("Page.navigate", url=url)
+                browser.wait("typeof Module !== 'undefined' && Module.korvathReady === true", 30,
+                             "the page to fetch its files")
+                r = browser.eval("(() => { const r = document.getElementById('start')"
+                                 ".getBoundingClientRect(); return [r.x + r.width / 2,"
+                                 " r.y + r.height / 2]; })()")
+                touch(browser, [r])
+                browser.wait("Module.korvathFrames >= 3", 10, "the first frames after a tap")
+            time.sleep(0.3)
+            box = stage_box(browser)
+            check(abs(box["w"] * H - box["h"] * W) < 1, "%s: the canvas is %.1f x %.1f, not the "
+                  "frame's shape" % (name, box["w"], box["h"]))
+            check(abs(box["w"] - w) < 1 or abs(box["h"] - h) < 1,
+                  "%s: the canvas (%.1f x %.1f) does not fill the %d x %d screen" %
+                  (name, box["w"], box["h"], w, h))
+            check(box["x"] >= -0.5 and box["y"] >= -0.5 and box["x"] + box["w"] <= w + 0.5 and
+                  box["y"] + box["h"] <= h + 0.5, "%s: the canvas %r leaves the screen" %
+                  (name, box))
+            check(box["scroll"][0] <= w and box["scroll"][1] <= h,
+                  "%s: the page scrolls (%r)" % (name, box["scroll"]))
+            seen.append("%s %dx%d: %.0fx%.0f" % (name, w, h, box["w"], box["h"]))
+        # A tap on the ring's segment 4: song 4.
+        angle = 3 * SEGMENT
+        fx, fy = (round(DIAL_CENTRE[0] + 100 * math.sin(angle)),
+                  round(DIAL_CENTRE[1] - 100 * math.cos(angle)))
+        x, y, _ = frame_point_on_page(browser, fx, fy)
+        touch(browser, [(x, y)])
+        wait_panel(browser, pics["song03.gif"], "song 4's picture not shown after a tap on the ring")
+        # A double tap on the picture: no zoom, no scroll.
+        px, py, _ = frame_point_on_page(browser, 250, 120)
+        for _ in range(2):
+            touch(browser, [(px, py)])
+            time.sleep(0.1)
+        time.sleep(0.5)
+        box = stage_box(browser)
+        check(box["zoom"] == 1 and box["scroll"][2:] == [0, 0],
+              "a double tap zoomed or scrolled: %r" % box)
+        # Two fingers held on the picture for a second: hidden track 2.
+        touch(browser, [(px, py), (px + 30, py + 40)], hold=1.3)
+        wait_panel(browser, pics["hidden2.gif"],
+                   "hidden track 2's picture not shown after two fingers held for a second")
+        # A pen's press on the ring: song 4 again.
+        for kind in ("mousePressed", "mouseReleased"):
+            browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                         clickCount=1, pointerType="pen")
+        wait_panel(browser, pics["song03.gif"], "song 4's picture not shown after a pen's press")
+    finally:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        browser.call("Emulation.setDeviceMetricsOverride", width=900, height=700,
+                     deviceScaleFactor=1, mobile=False)
+    results["phone"] = ("%s; a tap on the ring picks song 4, a double tap neither zooms nor "
+                        "scrolls, two fingers held for a second start hidden track 2, a pen's "
+                        "press is a click" % "; ".join(seen))
+
+
+def case_file(browser, page, pics, module1, results):
+    """The folder opened as a file (a double-click on index.html): within 5 s the page says it
+    cannot read its files and what to do (choose the folder, or serve it: the command); with
+    the folder chosen, it plays."""
+    url = "file://" + os.path.join(page, "index.html")
+    browser.call("Page.navigate", url=url)
+    opened = time.time()
+    browser.wait("typeof Module !== 'undefined' && Module.korvathLocal === true", 5,
+                 "the page's word on being opened as a file")
+    said = time.time() - opened
+    text = browser.eval("document.getElementById('local').innerText")
+    shown = browser.eval("!document.getElementById('local').hidden && "
+                         "document.getElementById('start').hidden")
+    check(shown, "the page opened as a file shows %r" % browser.eval(
+        "document.getElementById('stage').innerText"))
+    command = browser.eval("document.getElementById('serve').textContent")
+    check("http.server" in command and page in command,
+          "the command to serve the folder is %r" % command)
+    check("Choose this folder" in text, "the page says %r" % text)
+    # The listener chooses the folder: the page plays from the files picked.
+    document = browser.call("DOM.getDocument")
+    node = browser.call("DOM.querySelector", nodeId=document["root"]["nodeId"],
+                        selector="#folder")["nodeId"]
+    browser.call("DOM.setFileInputFiles", nodeId=node,
+                 files=[os.path.join(page, name) for name in sorted(os.listdir(page))])
+    browser.wait("Module.korvathReady === true", 20, "the page to read the chosen folder")
+    x, y = browser.eval("(() => { const r = document.getElementById('start')"
+                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    browser.click(x, y)
+    browser.wait("Module.korvathFrames >= 3", 10, "the first frames from the chosen folder")
+    wait_panel(browser, pics["song00.gif"], "song 1's picture not shown from the chosen folder")
+    sound = browser.wait("Module.korvathSound", 15, "five seconds of sound")
+    want, _ = native_hash(module1)
+    check(sound["fnv1a64"] == want, "from the chosen folder song 1 played %r, not %s" %
+          (sound, want))
+    results["opened as a file"] = (
+        "said in %.1f s: %r; the command: %s; with the folder chosen song 1 plays as libopenmpt "
+        "renders it (sound on %s)" % (said, text.split("\n")[0], command,
+                                      browser.eval("Module.korvathSoundThread")))
 
 
 def restart(browser, state, after, results):
@@ -700,10 +961,14 @@ def case_bad_folder(browser, page, work, case, results):
 
 
 def main():
-    if len(sys.argv) != 6:
+    args = sys.argv[1:]
+    only = None
+    if len(args) == 7 and args[0] == "--case":
+        only, args = args[1], args[2:]
+    if len(args) != 5:
         print(__doc__, file=sys.stderr)
         return 2
-    page, disktool, pictures, work, named = (os.path.abspath(a) for a in sys.argv[1:])
+    page, disktool, pictures, work, named = (os.path.abspath(a) for a in args)
     os.makedirs(work, exist_ok=True)
     for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
@@ -731,10 +996,20 @@ def main():
             ("hidden page", lambda: case_background(browser, pics, module1, results)),
             ("names with '#' and '%'",
              lambda: case_named(browser, page, named, pics, module1, work, results)),
+            ("busy page", lambda: case_busy(browser, server.url, module1, results)),
+            ("phone", lambda: case_phone(browser, server.url, pics, results)),
+            ("opened as a file", lambda: case_file(browser, page, pics, module1, results)),
             ("media session", lambda: case_media(browser, server.url, pics, disktool, results)),
         ]
         cases += [(bad[0], functools.partial(case_bad_folder, browser, page, work, bad, results))
                   for bad in BAD_FOLDERS]
+        if only:
+            # The case asked for, after the first (which starts the disk) when it needs it.
+            chosen = [c for c in cases if c[0] == only]
+            check(chosen, "no case %r: %s" % (only, ", ".join(c[0] for c in cases)))
+            goes_on = ("restart after a ring click", "restart after a hidden track",
+                       "restart after an advance", "hidden page")
+            cases = cases[:1] + chosen if only in goes_on else chosen
         for name, case in cases:
             try:
                 case()
