@@ -8,7 +8,8 @@ endif()
 set(KORVATH_WEB_CACHE /var/cache/korvath-web CACHE PATH
     "Where cmake/build-libopenmpt-web.sh keeps libopenmpt for wasm32")
 include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
-korvath_cached_openmpt(${KORVATH_WEB_CACHE}/wasm32 wasm32
+# The folder named after the flags cmake/build-libopenmpt-web.sh compiles it with.
+korvath_cached_openmpt(${KORVATH_WEB_CACHE}/wasm32-oz-lto wasm32
                        "cmake/build-libopenmpt-web.sh (scripts/web.sh does)")
 # The page's program links with these: one thread, the frame loop yielding to the browser at
 # each presentation (ASYNCIFY); started by the page after its click (callMain).
