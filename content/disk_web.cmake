@@ -7,9 +7,10 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E make_directory ${web_disk}
   COMMAND ${CMAKE_COMMAND} -DDISKTOOL=${KORVATH_DISKTOOL}
           -DHOST_DISK=${KORVATH_HOST_DISK} -DJS=$<TARGET_FILE:korvath_page>
+          -DSOUND=$<TARGET_FILE:korvath_sound_wasm>
           -DPAGE=${web_page} -DDISK=${KORVATH_DISK} -DOUT=${web_disk}
           -P ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
-  DEPENDS korvath_page ${web_page} ${KORVATH_DISK} ${KORVATH_HOST_DISK}/korvath
+  DEPENDS korvath_page korvath_sound_wasm ${CMAKE_SOURCE_DIR}/sound/worklet_web.js ${web_page} ${KORVATH_DISK} ${KORVATH_HOST_DISK}/korvath
           ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
           ${CMAKE_SOURCE_DIR}/cmake/disk-read.cmake
           ${CMAKE_SOURCE_DIR}/cmake/host-archive.cmake
@@ -33,9 +34,10 @@ add_custom_command(
   OUTPUT ${named_page}/index.html
   COMMAND ${CMAKE_COMMAND} -E make_directory ${named_page}
   COMMAND ${CMAKE_COMMAND} -DDISKTOOL=${KORVATH_DISKTOOL} -DPAGE_ONLY=ON
-          -DJS=$<TARGET_FILE:korvath_page_named> -DPAGE=${web_page} -DDISK=${named_disk}
+          -DJS=$<TARGET_FILE:korvath_page_named> -DSOUND=$<TARGET_FILE:korvath_sound_wasm>
+          -DPAGE=${web_page} -DDISK=${named_disk}
           -DOUT=${named_page} -P ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
-  DEPENDS korvath_page_named ${web_page} ${named_disk} ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
+  DEPENDS korvath_page_named korvath_sound_wasm ${web_page} ${named_disk} ${CMAKE_SOURCE_DIR}/cmake/web-disk.cmake
           ${CMAKE_SOURCE_DIR}/cmake/disk-read.cmake
   COMMENT "Assembling the page test's named page in ${named_page}")
 add_custom_target(page_named DEPENDS ${named_page}/index.html)

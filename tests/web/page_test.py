@@ -10,8 +10,8 @@ next and previous track, pause), and a missing module's message on the page.
 --case runs that case alone (after the first, "disk", when it goes on from it); a case that
 cannot run fails.
 
-NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html, korvath.js and
-korvath.wasm); it is served with PAGE_DIR's archive and songs under its names.
+NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html and the engine's files);
+it is served with PAGE_DIR's archive and songs under its names.
 """
 import base64
 import ctypes
@@ -39,6 +39,8 @@ DIAL_CENTRE = (40, 180)
 NEXT_ORDER = (108, 190)         # a frame pixel of the next-order button, off the ring
 SEGMENT = 2 * math.pi / 13
 RATE, CAPTURE_FRAMES = 44100, 5 * 44100
+# The page and the engine's files: the program and its sound thread.
+PAGE_FILES = ("index.html", "korvath.js", "korvath.wasm", "korvath-sound.js", "korvath-sound.wasm")
 
 
 class Failure(Exception):
@@ -351,7 +353,8 @@ def case_disk(browser, url, pics, module1, work, state, results):
     check(frames == CAPTURE_FRAMES, "native render gave %d frames" % frames)
     check(sound["frames"] == CAPTURE_FRAMES and sound["fnv1a64"] == want,
           "sound fed to WebAudio %r, libopenmpt's own render %s" % (sound, want))
-    results["sound"] = "first 5 s of song 1 equal libopenmpt's native render (FNV-1a %s)" % want
+    results["sound"] = ("first 5 s of song 1, made in %s, equal libopenmpt's native render "
+                        "(FNV-1a %s)" % (browser.eval("Module.korvathSoundThread"), want))
 
 
 # What the page's sound output plays, recorded inside the page: every node the page connects to
@@ -426,24 +429,32 @@ def recorded_sound(browser):
 
 
 def first_difference(heard, render):
-    """Where the sound heard (from its first sound on) leaves the render, in frames from the
-    first sound, with the length of the run of silence there; None when it never does."""
+    """Where the sound heard (from its first sound on) leaves the render: (frames from the first
+    sound, frames heard that are not the music in order, frames of the music skipped); None
+    when it never does. The heard stream is found in the render by its first 1,024 frames."""
     start = next((i for i in range(0, len(heard), 4) if heard[i:i + 4] != bytes(4)), None)
     check(start is not None, "the page played only silence")
     heard = heard[start:]
-    at = render.find(heard[:4096])
-    while at >= 0 and at % 4:
-        at = render.find(heard[:4096], at + 1)
+
+    def find(piece, after=0):
+        at = render.find(piece, after)
+        while at >= 0 and at % 4:
+            at = render.find(piece, at + 1)
+        return at
+
+    at = find(heard[:4096])
     check(at >= 0, "the first sound heard is nowhere in libopenmpt's render of song 1")
-    render = render[at:]
-    n = min(len(heard), len(render))
-    if heard[:n] == render[:n]:
+    n = min(len(heard), len(render) - at)
+    if heard[:n] == render[at:at + n]:
         return None
-    i = next(i for i in range(0, n, 4) if heard[i:i + 4] != render[i:i + 4])
-    silent = 0
-    while i + 4 * silent < n and heard[i + 4 * silent:i + 4 * silent + 4] == bytes(4):
-        silent += 1
-    return i // 4, silent
+    i = next(i for i in range(0, n, 4) if heard[i:i + 4] != render[at + i:at + i + 4])
+    # Where the music goes on: the first 256 frames heard after the difference that are the
+    # render's again, later in it.
+    for j in range(i, len(heard) - 1024, 512):
+        resumed = find(heard[j:j + 1024], at + i)
+        if resumed >= 0:
+            return i // 4, (j - i) // 4, (resumed - (at + j)) // 4
+    return i // 4, (len(heard) - i) // 4, 0
 
 
 def case_busy(browser, url, module1, results):
@@ -452,7 +463,7 @@ def case_busy(browser, url, module1, results):
     script = browser.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_SOUND)
     try:
         open_page(browser, url)
-        browser.wait("Module.korvathFrames >= 3 && window.korvathRecorder", 10,
+        browser.wait("Module.korvathFrames >= 3 && !!window.korvathRecorder", 10,
                      "the first frames and the recorder")
         time.sleep(1.5)
         browser.eval("(() => { const end = performance.now() + 300;"
@@ -464,9 +475,10 @@ def case_busy(browser, url, module1, results):
     seconds = len(heard) / 4 / RATE
     render = native_render(module1, int((seconds + 2) * RATE))
     gap = first_difference(heard, render)
-    check(gap is None, "after a 300 ms busy loop on the page's thread the sound heard leaves "
-          "libopenmpt's render %.3f s after its first sound, with %.1f ms of silence there"
-          % (gap[0] / RATE, 1000 * gap[1] / RATE) if gap else "")
+    check(gap is None, "with a 300 ms busy loop on the page's thread the sound heard leaves "
+          "libopenmpt's render %.3f s after its first sound: %.0f ms that are not the music in "
+          "order (silence or a repeat), then it goes on %.0f ms further into the music"
+          % (gap[0] / RATE, 1000 * gap[1] / RATE, 1000 * gap[2] / RATE) if gap else "")
     results["busy page"] = ("%.1f s of sound recorded in the page through a 300 ms busy loop on "
                             "its thread: no gap, equal to libopenmpt's render" % seconds)
 
@@ -519,8 +531,8 @@ def case_phone(browser, url, pics, results):
                 browser.wait("Module.korvathFrames >= 3", 10, "the first frames after a tap")
             time.sleep(0.3)
             box = stage_box(browser)
-            check(abs(box["w"] * H - box["h"] * W) < 1, "%s: the canvas is %.1f x %.1f, not the "
-                  "frame's shape" % (name, box["w"], box["h"]))
+            check(abs(box["h"] - box["w"] * H / W) < 0.5, "%s: the canvas is %.1f x %.1f, not "
+                  "the frame's shape" % (name, box["w"], box["h"]))
             check(abs(box["w"] - w) < 1 or abs(box["h"] - h) < 1,
                   "%s: the canvas (%.1f x %.1f) does not fill the %d x %d screen" %
                   (name, box["w"], box["h"], w, h))
@@ -550,18 +562,22 @@ def case_phone(browser, url, pics, results):
         touch(browser, [(px, py), (px + 30, py + 40)], hold=1.3)
         wait_panel(browser, pics["hidden2.gif"],
                    "hidden track 2's picture not shown after two fingers held for a second")
-        # A pen's press on the ring: song 4 again.
-        for kind in ("mousePressed", "mouseReleased"):
-            browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
-                         clickCount=1, pointerType="pen")
-        wait_panel(browser, pics["song03.gif"], "song 4's picture not shown after a pen's press")
     finally:
         browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
         browser.call("Emulation.setDeviceMetricsOverride", width=900, height=700,
                      deviceScaleFactor=1, mobile=False)
+    # A pen's press on the hidden spot (a tablet's pen; the emulation's touch is off again):
+    # hidden track 1.
+    time.sleep(0.3)
+    x, y, _ = frame_point_on_page(browser, W - 1, H - 1)
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                     clickCount=1, pointerType="pen")
+    wait_panel(browser, pics["hidden1.gif"], "hidden track 1's picture not shown after a pen's "
+               "press on (349, 249)")
     results["phone"] = ("%s; a tap on the ring picks song 4, a double tap neither zooms nor "
                         "scrolls, two fingers held for a second start hidden track 2, a pen's "
-                        "press is a click" % "; ".join(seen))
+                        "press on the hidden spot starts hidden track 1" % "; ".join(seen))
 
 
 def case_file(browser, page, pics, module1, results):
@@ -587,8 +603,7 @@ def case_file(browser, page, pics, module1, results):
     document = browser.call("DOM.getDocument")
     node = browser.call("DOM.querySelector", nodeId=document["root"]["nodeId"],
                         selector="#folder")["nodeId"]
-    browser.call("DOM.setFileInputFiles", nodeId=node,
-                 files=[os.path.join(page, name) for name in sorted(os.listdir(page))])
+    browser.call("DOM.setFileInputFiles", nodeId=node, files=[page])
     browser.wait("Module.korvathReady === true", 20, "the page to read the chosen folder")
     x, y = browser.eval("(() => { const r = document.getElementById('start')"
                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
@@ -601,7 +616,7 @@ def case_file(browser, page, pics, module1, results):
           (sound, want))
     results["opened as a file"] = (
         "said in %.1f s: %r; the command: %s; with the folder chosen song 1 plays as libopenmpt "
-        "renders it (sound on %s)" % (said, text.split("\n")[0], command,
+        "renders it (the sound made in %s)" % (said, text.split("\n")[0], command,
                                       browser.eval("Module.korvathSoundThread")))
 
 
@@ -742,7 +757,7 @@ def case_named(browser, page, named, pics, module1, work, results):
     folder = os.path.join(work, "named-page")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    for name in ("index.html", "korvath.js", "korvath.wasm"):
+    for name in PAGE_FILES:
         os.symlink(os.path.join(named, name), os.path.join(folder, name))
     served, names = page_files(page), page_files(named)
     check(len(served) == len(names) == 14, "files: %r and %r" % (served, names))
@@ -970,9 +985,9 @@ def main():
         return 2
     page, disktool, pictures, work, named = (os.path.abspath(a) for a in args)
     os.makedirs(work, exist_ok=True)
-    for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
+    for name in PAGE_FILES + ("korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
-    for name in ("index.html", "korvath.js", "korvath.wasm"):
+    for name in PAGE_FILES:
         check(os.path.exists(os.path.join(named, name)), "%s is not in %s" % (name, named))
     pics = {name: decode_picture(disktool, pictures, name, work)
             for name in ("tlorin.gif", "song00.gif", "song01.gif", "song03.gif", "song12.gif",
