@@ -33,15 +33,22 @@ struct Mirror {
 
 } // namespace
 
-// Opens the output on the page's AudioContext (Module.korvathAudio) once the listener has
-// clicked to start (Module.korvathStart, a promise, when the page gives one): an
-// AudioWorkletNode running korvath-sound.js (added to the context already when the page did it:
+// Opens the output on the page's AudioContext (Module.korvathAudio): an AudioWorkletNode
+// running korvath-sound.js (added to the context already when the page did it:
 // ctx.korvathWorklet) with korvath-sound.wasm (compiled already when the page did it:
 // Module.korvathSoundWasm; else both fetched beside the page), or, where the browser has no
-// AudioWorklet, the same sound code on this thread under a ScriptProcessorNode. 1 when open.
+// AudioWorklet, the same sound code on this thread under a ScriptProcessorNode. It is made at
+// once, and when the page offers a module to warm it with (Module.korvathWarmUp, a promise of
+// its bytes) the sound thread loads and plays that once, silently, so its code is ready; it is
+// connected to the speakers once the listener has clicked to start (Module.korvathStart, a
+// promise, when the page gives one). 1 when open.
 EM_ASYNC_JS(int, web_sound_open, (), {
-    if (Module.korvathStart) await Module.korvathStart;
     var ctx = Module.korvathAudio;
+    if (!ctx && Module.korvathStart) {
+        if (Module.korvathWarmed) Module.korvathWarmed();
+        await Module.korvathStart;
+        ctx = Module.korvathAudio;
+    }
     if (!ctx) return 0;
     var where = function(name) {
         return Module.locateFile ? Module.locateFile(name, "") : name;
@@ -104,7 +111,23 @@ EM_ASYNC_JS(int, web_sound_open, (), {
                 Module.korvathSound = {music : m.music, frames : m.frames, fnv1a64 : m.fnv1a64};
             else if (m.op == "loaded" && Module.korvathLoaded)
                 Module.korvathLoaded(m);
+            else if (m.op == "warmed")
+                Module.korvathWarmDone();
         };
+        // Module.korvathWarmed, when the page gives it, says the output is ready for the click.
+        var warmed = function() {
+            if (Module.korvathWarmed) Module.korvathWarmed();
+        };
+        var warm = Module.korvathWarmUp;
+        Module.korvathWarmUp = null; // once: the compiled code stays for later starts
+        Promise.resolve(warm).then(function(bytes) {
+            if (bytes)
+                port.postMessage({op : "warm", bytes : bytes});
+            else
+                warmed();
+        });
+        Module.korvathWarmDone = warmed;
+        if (Module.korvathStart) await Module.korvathStart;
         node.connect(ctx.destination);
         Module.korvathSoundThread = port == node.port ? "the AudioWorklet" : "the page's thread";
         Module.korvathMark("sound output open");

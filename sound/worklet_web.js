@@ -11,6 +11,9 @@
 //       (music 0: not loaded, error says why; info: the bytes of SndInfo)
 //   {op: "play", music, run}   from the start     {op: "seek", music, order, run}
 //   {op: "pause", paused}      {op: "free", music}    {op: "output", on}   {op: "close"}
+//   {op: "warm", bytes: ArrayBuffer}  a module to load and play once, silently, before the first
+//       load (the code it runs is compiled then, not on the way to the first song); answered by
+//       {op: "warmed"}
 // From it:
 //   {op: "position", music, run, position, frames}   (order | row << 16 at the start of the
 //       block of 1,024 frames now playing, sent when it changes)
@@ -41,6 +44,7 @@ class KorvathSound {
     this.alive = true;
     this.music = 0;
     this.run = 0;
+    this.loaded = false; // a module was loaded for the page (no warming after that)
     this.sent = -1; // the position last sent
     this.block = new Int16Array(2 * BLOCK); // the block being played
     this.used = BLOCK; // its frames played
@@ -124,6 +128,7 @@ class KorvathSound {
           error = asciiBytes("libopenmpt: " + (e && e.message));
         }
         const v = this.wasm, info = music ? v.sw_info(music) : 0;
+        this.loaded = true;
         if (music) {
           this.music = music;
           this.run = m.run;
@@ -134,6 +139,25 @@ class KorvathSound {
           info: info ? this.bytes(info, v.sw_info_size()).slice().buffer : null,
           error: error || this.text(v.sw_error())
         });
+        break;
+      }
+      case "warm": {
+        try {
+          const n = m.bytes.byteLength, at = w.sw_alloc(n);
+          this.bytes(at, n).set(new Uint8Array(m.bytes));
+          const music = this.loaded ? 0 : w.sw_load(at, n);
+          w.sw_release(at);
+          if (music) {
+            w.sw_play(music);
+            for (let i = 0; i < 4; i++) w.sw_render(BLOCK, 1);
+            w.sw_free(music);
+          }
+          w.sw_ended();
+          w.sw_capture();
+        } catch (e) {
+          this.start();
+        }
+        this.port.postMessage({op: "warmed"});
         break;
       }
       case "play":

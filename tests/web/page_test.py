@@ -258,9 +258,13 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
 
 
 def open_page(browser, url):
+    """The page loaded and, once it says "Click to start", clicked (not when it has stopped with
+    a message before that: a damaged archive stops it while it loads)."""
     browser.call("Page.navigate", url=url)
-    browser.wait("typeof Module !== 'undefined' && Module.korvathReady === true", 30,
-                 "the page to fetch its files")
+    browser.wait("typeof Module !== 'undefined' && (Module.korvathReady === true || "
+                 "!!Module.korvathMessage)", 30, "the page to fetch its files")
+    if not browser.eval("Module.korvathReady === true"):
+        return
     x, y = browser.eval("(() => { const r = document.getElementById('start')"
                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
     browser.click(x, y)
