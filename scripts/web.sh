@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the disk as a web page into build-web/disk/ (index.html, korvath.js, korvath.wasm, the
-# archive korvath.dat and the song modules): a plain static folder. With --serve, serves it on
+# Builds the disk as a web page into build-web/disk/ (index.html, the engine's korvath.js,
+# korvath.wasm, korvath-sound.js and korvath-sound.wasm, the archive korvath.dat and the song
+# modules): a plain static folder. With --serve, serves it on
 # 127.0.0.1 (python3's http.server, port $KORVATH_WEB_PORT or 8350) and prints the address; with
 # --test, checks the page in headless Chromium (tests/web/page_test.py). With --disk FILE, the
 # page is the disk FILE describes (a description in any folder, built for Linux by
@@ -52,9 +53,9 @@ emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WE
   -DKORVATH_DISK="$description" >/dev/null
 ninja -C build-web disk_web
 page=$PWD/build-web/disk
-wasm=$(stat -c %s "$page/korvath.wasm")
-gz=$(gzip -9 -c "$page/korvath.wasm" | wc -c)
-echo "web: the page is in $page (korvath.wasm $wasm bytes, $gz gzipped)"
+wasm=$(cat "$page"/*.wasm | wc -c)
+gz=$(for f in "$page"/*.wasm; do gzip -9 -c "$f"; done | wc -c)
+echo "web: the page is in $page (its .wasm files $wasm bytes, $gz gzipped)"
 
 if [ $test -eq 1 ]; then
   # A second page whose songs are named with '#', '%' and the other marks (tests/web/named_disk.txt).

@@ -328,11 +328,21 @@ def where(x, y):
     return "the dial" if x < 168 and y >= 52 else "the background"
 
 
+def wasm_sizes(page):
+    """The .wasm files the page loads, and their sizes together."""
+    sizes = {name: os.path.getsize(os.path.join(page, name))
+             for name in PAGE_FILES if name.endswith(".wasm")}
+    return "%s bytes together (%s)" % (format(sum(sizes.values()), ","), ", ".join(
+        "%s %s" % (name, format(size, ",")) for name, size in sorted(sizes.items())))
+
+
 def case_disk(browser, url, pics, module1, work, state, results):
     open_page(browser, url)
     browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
     first_ms = browser.eval("Module.korvathFirstFrameMs")
-    results["first frame after the click (ms)"] = round(first_ms)
+    steps = browser.eval("Module.korvathStartSteps || {}")
+    results["first frame after the click (ms)"] = "%d (%s)" % (round(first_ms), ", ".join(
+        "%s %d" % (step, ms) for step, ms in sorted(steps.items(), key=lambda s: s[1])))
     frame = read_frame(browser)
     check(len(frame) == W * H * 4, "canvas is not %d x %d" % (W, H))
     _, _, bg = pics["tlorin.gif"]
@@ -988,6 +998,7 @@ def main():
         print(__doc__, file=sys.stderr)
         return 2
     page, disktool, pictures, work, named = (os.path.abspath(a) for a in args)
+    results = {"the page's wasm": None}
     os.makedirs(work, exist_ok=True)
     for name in PAGE_FILES + ("korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
@@ -997,7 +1008,7 @@ def main():
             for name in ("tlorin.gif", "song00.gif", "song01.gif", "song03.gif", "song12.gif",
                          "hidden1.gif", "hidden2.gif")}
     module1 = os.path.join(page, "heroes01.xm")
-    results = {}
+    results["the page's wasm"] = wasm_sizes(page)
     state = {}
     server = Server(page)
     browser = Browser()
