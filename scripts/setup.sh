@@ -23,8 +23,9 @@ RUN_PACKAGES=(
   libsdl2-dev libopenmpt-dev libpng-dev
   # disktool converts a maker's PNG art: libimagequant chooses the palettes
   libimagequant-dev
-  # MPRIS: the desktop's media controls see and drive the disk over the session bus
-  libdbus-1-dev
+  # MPRIS: the desktop's media controls see and drive the disk over the session bus (the
+  # program loads libdbus-1 at run time; nothing to build against)
+  libdbus-1-3
   heroes-sound-tracks tecnoballz-data freedroid-data
   xvfb xdotool imagemagick sox
   # X fonts, so the program's message boxes can be drawn under Xvfb
