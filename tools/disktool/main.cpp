@@ -47,6 +47,10 @@ const Command commands[] = {
      "Start a disk of your own in DIR: a commented description (disk.txt) and PNG templates\n"
      "      in DIR/art at the sizes the program demands, showing where it draws and takes\n"
      "      clicks; it builds and plays as it is (bash scripts/run.sh --disk DIR/disk.txt)."},
+    {"icons", cmd_icons, "icons HOST OUTDIR",
+     "Draw the disk's desktop icons from the dial the archive in HOST carries (a disk's\n"
+     "      program or a web page's archive file): OUTDIR/korvath-SIZE.png, SIZE 16, 24, 32,\n"
+     "      48, 64, 128 and 256, transparent where the dial is."},
     {"layout", cmd_layout, "layout OUT.png",
      "Draw the screen layout (every box, button and the dial's ring) as a PNG."},
 };
