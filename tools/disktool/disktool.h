@@ -36,6 +36,10 @@ struct DiskText;
 int disk_check(const DiskText &disk, const std::string &description, const std::string &pictures,
                const char *out);
 
+// The folder the running disktool is in ("" when the system does not say): the maker's kit
+// keeps engines/ and starter/ beside it.
+std::string tool_folder();
+
 // Prints "disktool: <text>" on standard error and returns exit code 1.
 int tool_fail(const std::string &text);
 
