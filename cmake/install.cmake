@@ -58,4 +58,5 @@ endforeach()
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -DCREATED=${created}
           -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
-  COMMENT "Removing what the last install put in place")
+  COMMENT "Removing what the last install put in place"
+  VERBATIM)

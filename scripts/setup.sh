@@ -37,8 +37,9 @@ TEST_PACKAGES=(
   libgif-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
   # the end-to-end driver and the window lookups it makes
   python3 x11-utils
-  # the release's tests: its zips unpacked, the menu entry validated
-  unzip desktop-file-utils
+  # the release's tests: its zips unpacked, the menu entry validated; the release benchmark's
+  # peer packs with zip
+  unzip zip desktop-file-utils
   # a session bus of the tests' own, and the tools desktops drive MPRIS players with
   dbus-daemon playerctl systemd
 )

@@ -506,18 +506,18 @@ TEST(Art, EveryMistakeIsListed) {
     EXPECT_FALSE(std::filesystem::exists(d.path("out/s0.gif")));
 }
 
-// The build's own assembly step: a mistake stops it with its line; good art is packed, and the
-// dependency file names the PNGs, so an edited one assembles the disk again.
+// The build's own assembly step (disktool assemble): a mistake stops it with its line; good art is
+// packed, and the dependency file names the PNGs (each through a link to it), so an edited one
+// assembles the disk again.
 TEST(Art, TheBuildStepChecksThenPacksTheConvertedArt) {
     TestDisk d;
     d.art("s5.gif", smooth(170, 244, 1));
     std::string program = d.path("program");
     write_file(program, Bytes(100, 0x90));
     auto assemble = [&] {
-        return run_process({CMAKE_COMMAND, "-DDISKTOOL=" DISKTOOL, "-DDISK=" + d.save(),
-                            "-DPROGRAM=" + program, "-DPICTURES=" + d.path("none"),
-                            "-DWORK=" + d.path("work"), "-DOUT=" + d.path("built"),
-                            "-DDEPFILE=" + d.path("disk.d"), "-P", SDL_DISK_SCRIPT});
+        return disktool({"assemble", d.save(), "--engine", program, "--out", d.path("built"),
+                         "--platform", "linux", "--pictures", d.path("none"), "--depfile",
+                         d.path("disk.d")});
     };
     ProcessResult bad = assemble();
     EXPECT_NE(bad.code, 0);
@@ -534,8 +534,13 @@ TEST(Art, TheBuildStepChecksThenPacksTheConvertedArt) {
     EXPECT_NE(list.out.find("clock.gif"), std::string::npos) << list.out;
     Bytes dep = read_file(d.path("disk.d"));
     std::string deps(dep.begin(), dep.end());
-    EXPECT_NE(deps.find(d.path("art/s5.png")), std::string::npos) << deps;
-    EXPECT_NE(deps.find(d.path("art/clock.png")), std::string::npos) << deps;
+    std::string named; // what the depfile's links lead to
+    for (const auto &link : std::filesystem::directory_iterator(d.path("disk.d.inputs"))) {
+        EXPECT_NE(deps.find(link.path().string()), std::string::npos) << link.path() << deps;
+        named += std::filesystem::read_symlink(link.path()).string() + "\n";
+    }
+    EXPECT_NE(named.find(d.path("art/s5.png")), std::string::npos) << named;
+    EXPECT_NE(named.find(d.path("art/clock.png")), std::string::npos) << named;
 }
 
 } // namespace

@@ -104,10 +104,12 @@ std::vector<ReleaseLicence> read_pieces(const Engines &e, const char *platform) 
     std::vector<ReleaseLicence> out;
     for (const std::string &line : lines(read_whole(index))) {
         size_t a = line.find('|'), b = a == std::string::npos ? a : line.find('|', a + 1);
-        if (b == std::string::npos) s_panic("release: %s: a line is FILE | WHAT | FROM", index.c_str());
+        if (b == std::string::npos)
+            s_panic("release: %s: a line is FILE | WHAT | FROM", index.c_str());
         ReleaseLicence p{trim(line.substr(0, a)), trim(line.substr(a + 1, b - a - 1)),
                          trim(line.substr(b + 1)), ""};
-        if (!plain(p.file)) s_panic("release: %s: '%s' is not a file name", index.c_str(), p.file.c_str());
+        if (!plain(p.file))
+            s_panic("release: %s: '%s' is not a file name", index.c_str(), p.file.c_str());
         p.text = read_whole(e.folder + "/release/licences/" + p.file);
         out.push_back(p);
     }
@@ -188,8 +190,8 @@ struct Download {
 void pack_all(std::vector<Download> &downloads, int64_t epoch) {
     auto pack = [epoch](Download &d) {
         try {
-            std::string top = d.file.substr(0, d.file.size() -
-                                                   std::strlen(release_platform(d.platform).suffix));
+            std::string top =
+                d.file.substr(0, d.file.size() - std::strlen(release_platform(d.platform).suffix));
             d.bytes = d.platform == RELEASE_LINUX ? release_tar_gz(top, d.files, epoch)
                                                   : release_zip(top, d.files, epoch);
         } catch (const std::exception &x) {
@@ -277,7 +279,8 @@ int cmd_release(int argc, char **argv) {
         Download d{platform, base + "-" + info.name + info.suffix, {}, {}, {}};
         d.files = collect(folder, kind == DiskPlatform::Web ? "" : disk_program(kind));
         std::string readme = release_readme(disk, platform, engines.version, engines.commit);
-        d.files.push_back({"README.txt", false, std::vector<uint8_t>(readme.begin(), readme.end())});
+        d.files.push_back(
+            {"README.txt", false, std::vector<uint8_t>(readme.begin(), readme.end())});
         licences.pieces = read_pieces(engines, info.name);
         for (ReleaseFile &f : release_licences(disk, licences)) d.files.push_back(std::move(f));
         if (platform == RELEASE_LINUX) {
@@ -287,7 +290,8 @@ int cmd_release(int argc, char **argv) {
                 d.files.push_back({"icons/korvath-" + std::to_string(DISK_ICON_SIZES[k]) + ".png",
                                    false, icons[k]});
             std::string script = install_script(engines, disk.title);
-            d.files.push_back({"install.sh", true, std::vector<uint8_t>(script.begin(), script.end())});
+            d.files.push_back(
+                {"install.sh", true, std::vector<uint8_t>(script.begin(), script.end())});
         }
         downloads.push_back(std::move(d));
     }

@@ -14,7 +14,11 @@ int cmd_disk(int argc, char **argv);
 int cmd_new(int argc, char **argv);
 int cmd_layout(int argc, char **argv);
 int cmd_art(int argc, char **argv);
+int cmd_table(int argc, char **argv);
+int cmd_assemble(int argc, char **argv);
+int cmd_play(int argc, char **argv);
 int cmd_icons(int argc, char **argv);
+int cmd_release(int argc, char **argv);
 
 #include <cstdint>
 #include <vector>
