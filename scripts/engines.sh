@@ -63,8 +63,8 @@ openmpt=$(debian_version libopenmpt0)
 
 pieces=$release/pieces-linux-x86_64.txt
 libopenmpt_piece "$licences" "lib/libopenmpt.so.0, from Debian's libopenmpt0 $openmpt" >"$pieces"
-carry_libraries "$out/linux-x86_64/lib" "$licences" "$pieces" libopenmpt.so.0 libmpg123.so.0 \
-  libvorbisfile.so.3 libvorbis.so.0 libogg.so.0 libz.so.1
+carry_libraries "$out/linux-x86_64/lib" "$licences" "$pieces" libmpg123.so.0 libogg.so.0 \
+  libopenmpt.so.0 libvorbis.so.0 libvorbisfile.so.3 libz.so.1
 
 for kind in x64 x86; do
   pieces=$release/pieces-windows-$kind.txt

@@ -90,8 +90,8 @@ cp -r "$work/engines" "$kit/engines"
 pieces=$work/kit-pieces.txt
 libopenmpt_piece "$kit/LICENSES" "lib/libopenmpt.so.0, from Debian's libopenmpt0 \
 $(debian_version libopenmpt0)" >"$pieces"
-carry_libraries "$kit/lib" "$kit/LICENSES" "$pieces" libimagequant.so.0 libgomp.so.1 \
-  libpng16.so.16 libopenmpt.so.0 libmpg123.so.0 libvorbisfile.so.3 libvorbis.so.0 libogg.so.0 \
+carry_libraries "$kit/lib" "$kit/LICENSES" "$pieces" libgomp.so.1 libimagequant.so.0 \
+  libmpg123.so.0 libogg.so.0 libopenmpt.so.0 libpng16.so.16 libvorbis.so.0 libvorbisfile.so.3 \
   libz.so.1
 # The starter's placeholder songs (disktool new copies them into a new disk) and their licences.
 "$disktool" new "$work/starter" >/dev/null
