@@ -17,10 +17,12 @@
 # VERSION ends in -dirty when the tree has uncommitted changes; the source archive then carries
 # them as korvath-VERSION-source/uncommitted.diff. The build folders: BUILD_DIR (build),
 # WIN64_DIR (build-win64), WIN32_DIR (build-win32), WEB_DIR (build-web), each relative to the
-# clone or absolute; the libopenmpt caches: KORVATH_MINGW_CACHE, KORVATH_WEB_CACHE.
+# clone or absolute; the libopenmpt source the caches were built from: KORVATH_MINGW_CACHE.
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: engines.sh DIR VERSION EPOCH" >&2; exit 2; }
 out=$(realpath -m "$1") version=$2 epoch=$3
+# mingw-w64's strip writes the time into the program's PE header: this one, not the clock's.
+export SOURCE_DATE_EPOCH=$epoch
 cd "$(dirname "$0")/.."
 root=$PWD
 . scripts/carried.sh
@@ -31,11 +33,12 @@ win32=$(absolute "${WIN32_DIR:-build-win32}")
 web=$(absolute "${WEB_DIR:-build-web}")
 fail() { echo "engines: $*" >&2; exit 1; }
 
-# The Debian version of libopenmpt's source package a cross-built cache was made from.
-source_version() { # CACHE
-  local dsc
-  dsc=$(ls "$1"/src/libopenmpt_*.dsc 2>/dev/null | head -n 1)
-  [ -n "$dsc" ] || fail "no libopenmpt_*.dsc in $1/src: which source built the cache is unknown"
+# The Debian version of libopenmpt's source package the cross-built caches were made from: both
+# build the source the Windows cache fetched into its src/ (cmake/build-libopenmpt-*.sh).
+source_version() {
+  local src=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}/src dsc
+  dsc=$(ls "$src"/libopenmpt_*.dsc 2>/dev/null | head -n 1)
+  [ -n "$dsc" ] || fail "no libopenmpt_*.dsc in $src: which source built the caches is unknown"
   sed -n 's/^Version: //p' "$dsc" | head -n 1
 }
 
@@ -57,9 +60,8 @@ chmod -R u+rwX,go+rX,go-w "$out/web"
 # The licences: korvath's and the full texts every platform may need.
 cp LICENSE "$licences/korvath.txt"
 for text in GPL-3 GPL-2 LGPL-2.1; do cp "/usr/share/common-licenses/$text" "$licences/$text.txt"; done
-mingw=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
-webcache=${KORVATH_WEB_CACHE:-/var/cache/korvath-web}
 openmpt=$(debian_version libopenmpt0)
+openmpt_source=$(source_version)
 
 pieces=$release/pieces-linux-x86_64.txt
 libopenmpt_piece "$licences" "lib/libopenmpt.so.0, from Debian's libopenmpt0 $openmpt" >"$pieces"
@@ -69,7 +71,7 @@ carry_libraries "$out/linux-x86_64/lib" "$licences" "$pieces" libmpg123.so.0 lib
 for kind in x64 x86; do
   pieces=$release/pieces-windows-$kind.txt
   libopenmpt_piece "$licences" "linked in, built from Debian's source package libopenmpt \
-$(source_version "$mingw")" >"$pieces"
+$openmpt_source" >"$pieces"
   from=$(copyright_of mingw-w64-common "$licences" mingw-w64-runtime.txt)
   echo "mingw-w64-runtime.txt | the mingw-w64 run-time, linked in (CRT, winpthreads): ZPL-2.1, \
 public domain, MIT; Debian's mingw-w64-common $(debian_version mingw-w64-common) | $from" >>"$pieces"
@@ -81,7 +83,7 @@ done
 
 pieces=$release/pieces-web.txt
 libopenmpt_piece "$licences" "compiled in, built from Debian's source package libopenmpt \
-$(source_version "$webcache")" >"$pieces"
+$openmpt_source" >"$pieces"
 from=$(copyright_of emscripten "$licences" emscripten.txt)
 echo "emscripten.txt | emscripten's run-time, compiled in (musl libc, libc++, libc++abi, \
 compiler-rt, the JavaScript glue): MIT and University of Illinois/NCSA; Debian's emscripten \
@@ -90,7 +92,7 @@ $(debian_version emscripten) | $from" >>"$pieces"
 cp scripts/install_desktop.sh "$release/install.sh"
 
 # The engine's source: the last commit, and what is not committed yet as a diff beside it.
-source=korvath-$version-source.tar.gz
+archive=korvath-$version-source.tar.gz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 add=()
@@ -102,13 +104,13 @@ if [[ $version == *-dirty ]]; then
   add=(--add-file="$work/uncommitted.diff")
 fi
 git archive --format=tar --prefix="korvath-$version-source/" "${add[@]}" HEAD |
-  gzip -n -9 >"$release/$source"
+  gzip -n -9 >"$release/$archive"
 
 cat >"$release/engines.txt" <<EOF
 # What these engines are, for disktool release (written by scripts/engines.sh).
 version $version
 commit $(git rev-parse HEAD)
 epoch $epoch
-source $source
+source $archive
 EOF
 echo "engines: staged in $out"
