@@ -50,7 +50,9 @@ HIDDEN_LIBRARIES = ["libopenmpt.so.0", "libimagequant.so.0", "libmpg123.so.0", "
 DEBIAN_MUSIC = ["/usr/share/games/tecnoballz/musics/" + name for name in (
     "area1-game2.mod", "area4-game.mod", "area5-game.mod", "gardien-go.mod", "high-score.mod",
     "in-game-music-1_reg.mod")]
-TITLE = "Kit \u00c9t\u00e9 (test) & #1"
+# Marks a file name cannot keep (folded away in the downloads' names); ASCII, as Wine gives the
+# window of a title outside it only an _NET_WM_NAME, which xdotool does not search.
+TITLE = "Kit Lights (test) & #1"
 
 
 class Paths:
@@ -196,7 +198,7 @@ def case_make(paths, args):
     dist = os.path.join(paths.mydisk, "dist")
     names = sorted(os.listdir(dist))
     version = os.path.basename(paths.kit()).split("-")[2]
-    base = "kit-ete-test-1-" + version
+    base = "kit-lights-test-1-" + version
     check(names == sorted([base + "-linux-x86_64.tar.gz", base + "-windows-x64.zip",
                            base + "-windows-x86.zip", base + "-web.zip",
                            "korvath-%s-source.tar.gz" % version, "SHA256SUMS"]),
