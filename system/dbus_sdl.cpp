@@ -10,6 +10,10 @@ void (*dbus_error_init)(DBusError *);
 void (*dbus_error_free)(DBusError *);
 dbus_bool_t (*dbus_error_is_set)(const DBusError *);
 DBusConnection *(*dbus_bus_get_private)(DBusBusType, DBusError *);
+DBusConnection *(*dbus_connection_open_private)(const char *, DBusError *);
+dbus_bool_t (*dbus_bus_register)(DBusConnection *, DBusError *);
+char *(*dbus_address_escape_value)(const char *);
+void (*dbus_free)(void *);
 int (*dbus_bus_request_name)(DBusConnection *, const char *, unsigned, DBusError *);
 void (*dbus_connection_set_exit_on_disconnect)(DBusConnection *, dbus_bool_t);
 dbus_bool_t (*dbus_connection_register_object_path)(DBusConnection *, const char *,
@@ -56,6 +60,10 @@ const Call calls[] = {
     CALL(dbus_error_free),
     CALL(dbus_error_is_set),
     CALL(dbus_bus_get_private),
+    CALL(dbus_connection_open_private),
+    CALL(dbus_bus_register),
+    CALL(dbus_address_escape_value),
+    CALL(dbus_free),
     CALL(dbus_bus_request_name),
     CALL(dbus_connection_set_exit_on_disconnect),
     CALL(dbus_connection_register_object_path),

@@ -66,6 +66,10 @@ extern void (*dbus_error_init)(DBusError *);
 extern void (*dbus_error_free)(DBusError *);
 extern dbus_bool_t (*dbus_error_is_set)(const DBusError *);
 extern DBusConnection *(*dbus_bus_get_private)(DBusBusType, DBusError *);
+extern DBusConnection *(*dbus_connection_open_private)(const char *, DBusError *);
+extern dbus_bool_t (*dbus_bus_register)(DBusConnection *, DBusError *);
+extern char *(*dbus_address_escape_value)(const char *);
+extern void (*dbus_free)(void *);
 extern int (*dbus_bus_request_name)(DBusConnection *, const char *, unsigned, DBusError *);
 extern void (*dbus_connection_set_exit_on_disconnect)(DBusConnection *, dbus_bool_t);
 extern dbus_bool_t (*dbus_connection_register_object_path)(DBusConnection *, const char *,

@@ -71,9 +71,11 @@ same_bytes() {
 step "a second run (relative --disk and --out, absolute BUILD_DIR) gives the same bytes; sha256sum -c passes" \
   same_bytes
 
-archive() { # SUFFIX: the archive's path
-  local found=("$work"/dist/*-"$1")
-  echo "${found[0]}"
+archive() { # SUFFIX: the disk's download whose name ends in SUFFIX (not the maker's kit)
+  local f
+  for f in "$work"/dist/*-"$1"; do
+    [[ $(basename "$f") == korvath-maker-* ]] || { echo "$f"; return; }
+  done
 }
 # unpack SUFFIX: into an empty folder of its own; prints the archive's one top folder.
 unpack() {
