@@ -74,9 +74,9 @@ bool make_folders(const std::string &path) {
 std::string description() {
     std::string t;
     t += "# A disk of your own. Every path here is relative to this file (or absolute).\n"
-         "# Build and play it from the top of the korvath clone:\n"
-         "#     bash scripts/run.sh --disk path/to/this/disk.txt\n"
-         "# Check it without building:\n"
+         "# Play it (assembled afresh each time) from the top of the korvath clone:\n"
+         "#     bash scripts/disktool.sh play path/to/this/disk.txt\n"
+         "# Check it without assembling:\n"
          "#     bash scripts/disktool.sh disk path/to/this/disk.txt --check\n"
          "# The grammar is in korvath's README (\"Making your own disk\").\n\n"
          "# The window's title.\n"
@@ -119,7 +119,7 @@ std::string description() {
          "greets 0 | = Greetings\n"
          "greets 0 | - Made with korvath\n\n"
          "# The art: each picture the disk shows, from a PNG (any PNG: converted when the disk is\n"
-         "# built) or a GIF (checked and copied). Paint over the templates in art/; they show\n"
+         "# assembled) or a GIF (checked and copied). Paint over the templates in art/; they show\n"
          "# where the program draws and where it takes clicks.\n"
          "#   art PICTURE SOURCE\n"
          "art tlorin.gif   art/background.png\n"
