@@ -1,6 +1,6 @@
 // The disk's description (content/disk.txt): its one reader, used by disktool (the song table,
-// the list of what the disk is made of) and by makepics (the pictures). The grammar is in the
-// README ("The disk's description").
+// the list of what the disk is made of) and by makepics (the pictures). The grammar is in
+// docs/making-a-disk.md ("The description's grammar").
 #pragma once
 
 #include <string>

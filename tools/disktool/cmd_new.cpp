@@ -78,7 +78,7 @@ std::string description() {
          "#     bash scripts/disktool.sh play path/to/this/disk.txt\n"
          "# Check it without assembling:\n"
          "#     bash scripts/disktool.sh disk path/to/this/disk.txt --check\n"
-         "# The grammar is in korvath's README (\"Making your own disk\").\n\n"
+         "# The grammar is in korvath's docs/making-a-disk.md.\n\n"
          "# The window's title.\n"
          "title My Own Disk\n\n"
          "# The 13 songs, in programme order: row k is the dial's segment k + 1.\n"
