@@ -47,6 +47,15 @@ bool table_present() {
 }
 
 void load_table() {
+    if (!table_present()) {
+        // A bare engine, or a disk's program that lost its archive and has no table beside it.
+        char path[1100];
+        l_findfile(TABLE_ENTRY, path, sizeof path);
+        l_reason(TABLE_ENTRY, path, "not in the program's archive, and no such file");
+        s_panic("load_table: %s not found: the program carries no disk (disktool assemble packs "
+                "one onto it)",
+                TABLE_ENTRY);
+    }
     int32_t entry = l_findentry(TABLE_ENTRY);
     bool archived = entry >= 0;
     static uint8_t none[1];

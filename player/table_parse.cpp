@@ -66,7 +66,7 @@ bool table_parse(const uint8_t *data, size_t size, DiskTable &out, char *fault, 
     Reader r{data, size, 0, fault, fault_size};
     std::snprintf(r.field, sizeof r.field, "its header");
     size_t head = size < sizeof TABLE_MAGIC ? size : sizeof TABLE_MAGIC;
-    if (std::memcmp(data, TABLE_MAGIC, head) != 0) {
+    if (head > 0 && std::memcmp(data, TABLE_MAGIC, head) != 0) {
         std::snprintf(fault, fault_size, "not a song table (it does not begin with \"KVTB\")");
         return false;
     }

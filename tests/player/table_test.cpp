@@ -231,7 +231,16 @@ TEST(Table, EachDamageEndsWithTheEntrysNameAndWhatIsWrong) {
 TEST(Table, AMissingTableIsNamed) {
     TableFolder folder;
     EXPECT_FALSE(table_present());
-    EXPECT_EQ(panic_text([] { load_table(); }), "l_loadfile: disk.tbl not found");
+    s_clear_reason();
+    EXPECT_EQ(panic_text([] { load_table(); }),
+              "load_table: disk.tbl not found: the program carries no disk (disktool assemble "
+              "packs one onto it)");
+    char reason[1024];
+    s_take_reason(reason, sizeof reason);
+    EXPECT_EQ(std::string(reason),
+              "disk.tbl: not in the program's archive, and no such file (in the working folder; "
+              "nothing of that name beside the program in " +
+                  folder.dir.path() + "/)");
 }
 
 // The archive's table is the one read; a file of the same name beside the program is not.

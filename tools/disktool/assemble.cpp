@@ -83,8 +83,7 @@ void check_out(const fs::path &out, const std::vector<std::string> &inputs) {
     fs::path within = fs::weakly_canonical(out, ec);
     for (const std::string &input : inputs) {
         fs::path p = fs::weakly_canonical(input, ec);
-        auto [a, b] = std::mismatch(within.begin(), within.end(), p.begin(), p.end());
-        if (a == within.end())
+        if (std::mismatch(within.begin(), within.end(), p.begin(), p.end()).first == within.end())
             s_panic("assemble: %s lies inside %s, which the disk folder replaces", input.c_str(),
                     out.c_str());
     }
