@@ -41,7 +41,8 @@ NEXT_ORDER = (108, 190)         # a frame pixel of the next-order button, off th
 SEGMENT = 2 * math.pi / 13
 RATE, CAPTURE_FRAMES = 44100, 5 * 44100
 # The page and the engine's files: the program and its sound thread.
-PAGE_FILES = ("index.html", "korvath.js", "korvath.wasm", "korvath-sound.js", "korvath-sound.wasm")
+PAGE_FILES = ("index.html", "korvath.js", "korvath.wasm", "korvath-sound.js", "korvath-sound.wasm",
+              "service-worker.js", "manifest.webmanifest", "icon-192.png", "icon-512.png")
 
 
 class Failure(Exception):
@@ -236,11 +237,11 @@ def native_hash(module_path):
 # ---- the page
 
 class Server:
-    """The page's folder on 127.0.0.1, as any static host serves it."""
+    """The page's folder on 127.0.0.1, as any static host serves it (on PORT, else any)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, port=0):
         handler = functools.partial(Quiet, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -252,7 +253,8 @@ class Server:
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+                          **{".wasm": "application/wasm", ".js": "text/javascript",
+                             ".webmanifest": "application/manifest+json"})
 
     def log_message(self, *args):
         pass
@@ -633,6 +635,121 @@ def case_file(browser, page, pics, module1, results):
         "said in %.1f s: %r; the command: %s; with the folder chosen song 1 plays as libopenmpt "
         "renders it (the sound made in %s)" % (said, text.split("\n")[0], command,
                                       browser.eval("Module.korvathSoundThread")))
+
+
+def worker_cache(browser):
+    """The names of the page's service worker's caches, and the addresses the disk's holds."""
+    return browser.eval("""(async () => {
+        const names = await caches.keys();
+        const mine = names.filter(n => n.startsWith('korvath '));
+        const held = mine.length ? (await (await caches.open(mine[mine.length - 1])).keys())
+                                       .map(r => r.url) : [];
+        return {names: mine, held: held};
+    })()""")
+
+
+def worker_files(folder):
+    text = open(os.path.join(folder, "service-worker.js"), encoding="utf-8").read()
+    version = re.search(r'var VERSION = "([0-9a-f]+)";', text).group(1)
+    files = json.loads("[" + re.search(r"var FILES = \[(.*)\];", text).group(1) + "]")
+    return version, files
+
+
+def case_offline(browser, page, disktool, module1, work, results):
+    """After a first visit the page plays with its server stopped (its service worker keeps the
+    page and every file of the disk); a new release served at the same address replaces the
+    old files. The manifest names the disk and its icons; Chromium finds the page installable."""
+    title, _, _ = disk_credits(disktool)
+    version, files = worker_files(page)
+    check(files[0] == "./" and sorted(files[1:]) == sorted(
+        f for f in os.listdir(page) if f != "service-worker.js"),
+        "the service worker keeps %r, the folder holds %r" % (files, sorted(os.listdir(page))))
+    server = Server(page)
+    url = server.url
+    try:
+        open_page(browser, url)
+        browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
+        browser.wait("navigator.serviceWorker.ready.then(r => !!r.active)", 20,
+                     "the service worker to be active")
+        deadline = time.time() + 30
+        while len(worker_cache(browser)["held"]) < len(files):
+            check(time.time() < deadline, "the service worker keeps %d of %d files" %
+                  (len(worker_cache(browser)["held"]), len(files)))
+            time.sleep(0.2)
+        cache = worker_cache(browser)
+        check(cache["names"] == ["korvath %s %s" % (url, version)],
+              "the service worker's caches: %r" % cache["names"])
+        manifest = browser.call("Page.getAppManifest")
+        check(not manifest.get("errors"), "the manifest: %r" % manifest.get("errors"))
+        parsed = json.loads(manifest["data"])
+        check(parsed["name"] == title and [i["sizes"] for i in parsed["icons"]] ==
+              ["192x192", "512x512"], "the manifest says %r" % parsed)
+        for icon in parsed["icons"]:
+            data = open(os.path.join(page, icon["src"]), "rb").read()
+            size = struct.unpack(">II", data[16:24])
+            check(data[:8] == b"\x89PNG\r\n\x1a\n" and "%dx%d" % size == icon["sizes"],
+                  "%s is not a %s PNG" % (icon["src"], icon["sizes"]))
+        errors = browser.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
+        check(not errors, "Chromium does not find the page installable: %r" % errors)
+    finally:
+        server.close()
+    port = int(url.rsplit(":", 1)[1].strip("/"))
+
+    # The server gone: the page, its program and the disk come from the service worker.
+    browser.call("Page.navigate", url=url)
+    browser.wait("typeof Module !== 'undefined' && Module.korvathReady === true", 30,
+                 "the page to load with its server stopped")
+    x, y = browser.eval("(() => { const r = document.getElementById('start')"
+                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    browser.click(x, y)
+    browser.wait("Module.korvathFrames >= 3", 10, "the first frames with the server stopped")
+    sound = browser.wait("Module.korvathSound", 15, "five seconds of sound")
+    want, _ = native_hash(module1)
+    check(sound["fnv1a64"] == want, "offline, song 1 played %r, not %s" % (sound, want))
+    made_in = browser.eval("Module.korvathSoundThread")
+    check(browser.eval("fetch('missing.txt').then(() => 'fetched', () => 'refused')") ==
+          "refused", "the server still answers")
+
+    # A new release at the same address (another page title, so another version): after a
+    # visit the service worker holds its files only, and the next visit shows it.
+    new = os.path.join(work, "new-release")
+    shutil.rmtree(new, ignore_errors=True)
+    os.makedirs(new)
+    for name in os.listdir(page):
+        if name not in ("index.html", "service-worker.js"):
+            os.symlink(os.path.join(page, name), os.path.join(new, name))
+    index = open(os.path.join(page, "index.html"), encoding="utf-8").read()
+    marked = title + " (new)"
+    open(os.path.join(new, "index.html"), "w", encoding="utf-8").write(
+        index.replace("<title>%s</title>" % html_escape(title), "<title>%s</title>" %
+                      html_escape(marked)))
+    worker = open(os.path.join(page, "service-worker.js"), encoding="utf-8").read()
+    new_version = "%016x" % (int(version, 16) ^ 1)
+    open(os.path.join(new, "service-worker.js"), "w", encoding="utf-8").write(
+        worker.replace('"%s"' % version, '"%s"' % new_version))
+    server = Server(new, port)
+    try:
+        browser.call("Page.navigate", url=url)
+        deadline = time.time() + 30
+        while worker_cache(browser)["names"] != ["korvath %s %s" % (url, new_version)] or \
+                len(worker_cache(browser)["held"]) < len(files):
+            check(time.time() < deadline, "after a new release the caches are %r" %
+                  worker_cache(browser)["names"])
+            time.sleep(0.2)
+        browser.call("Page.navigate", url=url)
+        browser.wait("document.title === %s" % json.dumps(marked), 10, "the new release's page")
+    finally:
+        server.close()
+    results["offline"] = (
+        "the service worker keeps the %d files (version %s); with the server stopped the page "
+        "loads and song 1 plays as libopenmpt renders it (made in %s); a new release (version "
+        "%s) replaces them; the manifest names %r with icons 192 and 512; installable" %
+        (len(files), version, made_in, new_version, title))
+
+
+def html_escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace(
+        '"', "&quot;")
 
 
 def restart(browser, state, after, results):
@@ -1032,6 +1149,7 @@ def main():
             ("busy page", lambda: case_busy(browser, server.url, module1, results)),
             ("phone", lambda: case_phone(browser, server.url, pics, results)),
             ("opened as a file", lambda: case_file(browser, page, pics, module1, results)),
+            ("offline", lambda: case_offline(browser, page, disktool, module1, work, results)),
             ("media session", lambda: case_media(browser, server.url, pics, disktool, results)),
         ]
         cases += [(bad[0], functools.partial(case_bad_folder, browser, page, work, bad, results))
