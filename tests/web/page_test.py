@@ -759,6 +759,7 @@ def restart(browser, state, after, results):
     browser.key(27, "Escape")
     browser.wait("Module.korvathEnded === true", 5, "the disk to end after Escape")
     check(browser.eval("Module.korvathNode === null"), "the sound output is still connected")
+    check(browser.eval("Module.korvathSilence.paused"), "the silent media element plays on")
     check(browser.eval("!document.getElementById('ended').hidden"), "no 'ended' notice")
     shown = browser.eval("Module.korvathFrames")
     time.sleep(0.3)
@@ -768,6 +769,7 @@ def restart(browser, state, after, results):
     browser.wait("Module.korvathEnded === false && Module.korvathFrames > %d" % (shown + 3), 5,
                  "frames after the click that starts the disk again")
     check(browser.eval("Module.korvathNode !== null"), "no sound output after the restart")
+    browser.wait("!Module.korvathSilence.paused", 3, "the silent media element to play again")
     # Song 1's first order lasts seconds: the dial is at rest meanwhile.
     deadline = time.time() + 2
     while True:
@@ -997,6 +999,9 @@ def case_media(browser, url, pics, disktool, results):
     meta = wait_metadata(browser, songs[0][0], "song 1")
     check(meta["artist"] == songs[0][1] and meta["album"] == title, "song 1: %r" % meta)
     check(meta["state"] == "playing", "playback state %r" % meta["state"])
+    # The browser gives the lock screen's controls to a page whose media element plays.
+    browser.wait("!Module.korvathSilence.paused && Module.korvathSilence.duration >= 5", 3,
+                 "a media element of five seconds to play beside the sound")
     check(len(meta["artwork"]) == 1 and meta["artwork"][0]["sizes"] == "160x230" and
           meta["artwork"][0]["type"] == "image/png", "artwork %r" % meta["artwork"])
     art = base64.b64decode(browser.eval("""(async () => {
@@ -1013,7 +1018,8 @@ def case_media(browser, url, pics, disktool, results):
            if rows[y][x] != on_canvas(song1[y][x]) + (255,)]
     check(not bad, "%d artwork pixels differ from the panel picture, the first at %r" %
           (len(bad), bad[:1]))
-    results["media session"] = "song 1's credits and the disk's title; artwork = panel picture"
+    results["media session"] = ("song 1's credits and the disk's title; artwork = panel picture; "
+                                "a silent media element of 5 s plays beside the sound")
 
     actions = browser.eval("Object.keys(window.korvathActions).sort()")
     check(actions == ["nexttrack", "pause", "play", "previoustrack"], "actions %r" % actions)
