@@ -661,9 +661,11 @@ def case_offline(browser, page, disktool, module1, work, results):
     old files. The manifest names the disk and its icons; Chromium finds the page installable."""
     title, _, _ = disk_credits(disktool)
     version, files = worker_files(page)
-    check(files[0] == "./" and sorted(files[1:]) == sorted(
-        f for f in os.listdir(page) if f != "service-worker.js"),
-        "the service worker keeps %r, the folder holds %r" % (files, sorted(os.listdir(page))))
+    # Every file the page loads (a release adds README.txt and LICENSES/, which it does not).
+    wanted = set(PAGE_FILES + tuple(page_files(page))) - {"service-worker.js"}
+    check(files[0] == "./" and wanted <= set(files[1:]) and
+          all(os.path.isfile(os.path.join(page, f)) for f in files[1:]),
+          "the service worker keeps %r, the folder holds %r" % (files, sorted(os.listdir(page))))
     server = Server(page)
     url = server.url
     try:
