@@ -195,6 +195,10 @@ const ArchiveEntry *l_entry(int32_t index) {
     return (absent || index < 0 || index >= entry_count) ? nullptr : &directory[index];
 }
 
+const char *l_archivepath() {
+    return absent ? "" : archive_path;
+}
+
 int32_t l_findentry(const char *name) {
     if (absent) return -1;
     for (int32_t i = 0; i < entry_count; i++) {

@@ -45,6 +45,8 @@ void l_reason(const char *name, const char *path, const char *why);
 // Directory access for tools and tests: the number of entries and entry i (no bounds beyond N).
 int32_t l_entrycount();
 const ArchiveEntry *l_entry(int32_t index);
+// The path of the file the open archive is appended to, "" when no archive is open.
+const char *l_archivepath();
 // Forgets the open archive (for tests and tools that open several hosts in one process).
 void l_closearchive();
 

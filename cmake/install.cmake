@@ -16,7 +16,8 @@ if(TARGET makepics)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
       COMMAND makepics --icon ${KORVATH_FONT_DIR} ${size} ${icon}
       DEPENDS makepics
-      COMMENT "Drawing the ${size} x ${size} icon")
+      COMMENT "Drawing the ${size} x ${size} icon"
+      VERBATIM)
     list(APPEND icons ${icon})
     list(APPEND destinations share/icons/hicolor/${size}x${size}/apps)
   endforeach()
@@ -64,4 +65,5 @@ endif()
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -DCREATED=${created}
           -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
-  COMMENT "Removing what the last install put in place")
+  COMMENT "Removing what the last install put in place"
+  VERBATIM)

@@ -14,9 +14,6 @@ target_link_libraries(korvath_openmpt INTERFACE PkgConfig::OPENMPT)
 set(KORVATH_PROGRAM korvath)
 set(KORVATH_PROGRAM_KIND "")
 
-# The disktool that reads the disk's description for the build: this build's own.
-set(KORVATH_DISKTOOL disktool)
-
 # The released program carries libopenmpt and the libraries it needs in lib/ beside itself
 # (scripts/release.sh); the loader looks there before the system's folders. DT_RPATH rather than
 # RUNPATH: it also serves those libraries' own dependencies (libopenmpt's libmpg123).

@@ -1,13 +1,12 @@
 # The web platform (emscripten, through emcmake): libopenmpt for wasm32 from the cache that
-# cmake/build-libopenmpt-web.sh fills, and the Linux build whose disktool and disk the web disk
-# is assembled from.
+# cmake/build-libopenmpt-web.sh fills. The engine is the page's folder (engine/, player/).
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "KORVATH_PLATFORM=web needs emscripten's toolchain: configure through "
                       "emcmake cmake (scripts/web.sh does)")
 endif()
 set(KORVATH_WEB_CACHE /var/cache/korvath-web CACHE PATH
     "Where cmake/build-libopenmpt-web.sh keeps libopenmpt for wasm32")
-include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-openmpt.cmake)
 korvath_cached_openmpt(${KORVATH_WEB_CACHE}/wasm32 wasm32
                        "cmake/build-libopenmpt-web.sh (scripts/web.sh does)")
 # The page's program links with these: one thread, the frame loop yielding to the browser at
@@ -23,4 +22,3 @@ target_link_options(korvath_platform_libs INTERFACE
 set(KORVATH_PROGRAM korvath_page)
 set(KORVATH_PROGRAM_KIND "")
 
-set(KORVATH_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "DejaVu fonts (host)")

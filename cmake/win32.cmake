@@ -1,6 +1,5 @@
-# The win32 platform: the Win32 libraries, libopenmpt for mingw-w64 from the cache that
-# cmake/build-libopenmpt-mingw.sh fills, and the Linux build whose disktool and disk the Windows
-# disk is assembled from.
+# The win32 platform: the Win32 libraries and libopenmpt for mingw-w64 from the cache that
+# cmake/build-libopenmpt-mingw.sh fills. The engine is player/korvath.exe.
 if(NOT KORVATH_MINGW_ARCH)
   message(FATAL_ERROR "KORVATH_PLATFORM=win32 needs a mingw-w64 toolchain file: "
                       "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake (or mingw-i686.cmake)")
@@ -8,7 +7,7 @@ endif()
 
 set(KORVATH_MINGW_CACHE /var/cache/korvath-mingw CACHE PATH
     "Where cmake/build-libopenmpt-mingw.sh keeps libopenmpt for each architecture")
-include(${CMAKE_CURRENT_LIST_DIR}/host-build.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-openmpt.cmake)
 korvath_cached_openmpt(${KORVATH_MINGW_CACHE}/${KORVATH_MINGW_ARCH} ${KORVATH_MINGW_ARCH}
                        "cmake/build-libopenmpt-mingw.sh (scripts/setup.sh does)")
 add_library(korvath_platform_libs INTERFACE)
@@ -18,8 +17,6 @@ target_link_libraries(korvath_platform_libs INTERFACE ddraw gdi32 user32 winmm)
 set(KORVATH_PROGRAM korvath_exe)
 set(KORVATH_PROGRAM_KIND WIN32)
 
-# A host folder some shared build files look for; the cross build's search root would hide it.
-set(KORVATH_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "DejaVu fonts (host)")
 
 # Every program is a static GUI executable that needs no mingw DLLs beside it.
 add_link_options(-static -static-libgcc -static-libstdc++)

@@ -1,5 +1,6 @@
-// load_assets: every picture, colour table and hidden module, before the window exists. Each
-// colour table is built from the palette of the picture loaded just before it.
+// open_disk, the archive appended to the program, and load_assets: every picture, colour table
+// and hidden module, before the window exists. Each colour table is built from the palette of
+// the picture loaded just before it.
 #include "archive/archive.h"
 #include "picture/picture.h"
 #include "player/player.h"
@@ -34,13 +35,16 @@ void load_picture(const char *name, uint8_t **out, int32_t align, int32_t width,
 
 } // namespace
 
-void load_assets() {
+void open_disk() {
     l_owned path(l_alloc(PATH_SIZE, 0));
     s_exepath(reinterpret_cast<char *>(path.get()), PATH_SIZE);
     open_archive(reinterpret_cast<char *>(path.get()));
     // Files outside the archive (and the song modules) lie beside the program.
     l_setprogrampath(reinterpret_cast<char *>(path.get()));
+}
 
+// The archive is open (open_disk) and the song table read (load_table) by now.
+void load_assets() {
     for (int i = 0; i < 2; i++) {
         hidden_size[i] = l_loadfile(hidden_modules[i], &hidden_data[i], 0);
         hidden_name[i] = hidden_modules[i];

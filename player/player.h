@@ -60,9 +60,9 @@ void music_stop();
 void music_pause(bool paused);
 void on_music_end(uint32_t sync, uint32_t channel, uint32_t data, void *user);
 
-// The program's start-up in order (title, options, system, heap, screen saver, assets, screen
-// and frame thread), then the platform's message loop; returns the exit code. Each platform's
-// entry calls it.
+// The program's start-up in order (options, system, heap, screen saver, the archive and the
+// song table with the title, assets, screen and frame thread), then the platform's message loop;
+// returns the exit code. Each platform's entry calls it.
 int player_main(int argc, char **argv);
 
 // Frame loop and song advance. setup_raster points the rasterizer at video.v_buffers[0] and

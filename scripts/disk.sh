@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds the disk a description kept in any folder describes: the program with its archive and
+# Assembles the Linux disk a description kept in any folder describes: the engine the build makes
+# (build/player/korvath, the same program for every disk) with the disk's archive appended, and
 # the song modules beside it, in a disk folder of its own. Its last line is that folder.
-#   bash scripts/disk.sh FILE
-# The description's paths are relative to its own folder. Its build folder is
-# $BUILD_DIR/disks/NAME-HASH (BUILD_DIR: build), NAME its folder's name and HASH from its full
-# path, so two descriptions never share one and the maker's folder gets no build files. Only the
-# song table and the program's entry are compiled there (cmake/own-disk.cmake): the engine comes
-# from $BUILD_DIR, configured here for the disk alone when it is not configured yet, and built.
+#   bash scripts/disk.sh FILE [DIR]
+# The description's paths are relative to its own folder. DIR is by default
+# $BUILD_DIR/own-disks/NAME-HASH/disk (BUILD_DIR: build), NAME the description's folder's name and
+# HASH from its full path, so two descriptions never share one and the maker's folder gets
+# nothing. Nothing is compiled for a disk: the engine and disktool are built once ($BUILD_DIR,
+# configured here for the disk alone when it is not configured yet), and the disk is packed.
 set -euo pipefail
-if [ $# -ne 1 ]; then
-  echo "usage: bash scripts/disk.sh FILE (a disk's description, e.g. mydisk/disk.txt)" >&2
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: bash scripts/disk.sh FILE [DIR] (a disk's description, e.g. mydisk/disk.txt)" >&2
   exit 2
 fi
 if [ ! -f "$1" ]; then
@@ -17,16 +18,16 @@ if [ ! -f "$1" ]; then
   exit 1
 fi
 description=$(realpath "$1")
+out=""
+[ $# -eq 2 ] && out=$(realpath -m "$2") # the caller's path, before the cd
 cd "$(dirname "$0")/.."
-root=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 engine=$(realpath -m "$BUILD_DIR")
 if [ ! -f "$engine/CMakeCache.txt" ]; then
   cmake -S . -B "$engine" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF >/dev/null
 fi
-cached() { sed -n "s/^$1:[A-Z]*=//p" "$engine/CMakeCache.txt"; }
-platform=$(cached KORVATH_PLATFORM)
+platform=$(sed -n "s/^KORVATH_PLATFORM:[A-Z]*=//p" "$engine/CMakeCache.txt")
 if [ "$platform" != sdl ]; then
   echo "disk: the build in $engine is configured for the platform '$platform', not Linux (sdl):" \
     "remove $engine/CMakeCache.txt, or set BUILD_DIR to a Linux build" >&2
@@ -34,13 +35,11 @@ if [ "$platform" != sdl ]; then
 fi
 ninja -C "$engine" korvath disktool >&2
 
-folder=$(basename "$(dirname "$description")" | tr -c 'A-Za-z0-9._\n-' '_')
-hash=$(printf '%s' "$description" | sha256sum | cut -c1-10)
-own=$engine/disks/$folder-$hash
-cmake -S . -B "$own" -G Ninja -DKORVATH_ENGINE_BUILD="$engine" -DKORVATH_DISK="$description" \
-  -DCMAKE_BUILD_TYPE="$(cached CMAKE_BUILD_TYPE)" -DKORVATH_WERROR=ON \
-  -DKORVATH_SANITIZE="$(cached KORVATH_SANITIZE)" \
-  -DCMAKE_C_COMPILER="$(cached CMAKE_C_COMPILER)" \
-  -DCMAKE_CXX_COMPILER="$(cached CMAKE_CXX_COMPILER)" >/dev/null
-ninja -C "$own" disk >&2
-echo "$own/disk"
+if [ -z "$out" ]; then
+  folder=$(basename "$(dirname "$description")" | tr -c 'A-Za-z0-9._\n-' '_')
+  hash=$(printf '%s' "$description" | sha256sum | cut -c1-10)
+  out=$engine/own-disks/$folder-$hash/disk
+fi
+"$engine/tools/disktool/disktool" assemble "$description" --engine "$engine/player/korvath" \
+  --out "$out" --platform linux >&2
+echo "$out"

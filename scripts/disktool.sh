@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs disktool with the arguments given, from the folder it is called in (so relative paths are
-# the caller's), building it first when it is not built: the disk maker's way in before any
-# build. Set-up and build messages go to standard error.
+# the caller's), building it and the Linux engine (which `disktool play` plays disks with) first
+# when they are not built: the disk maker's way in before any build. Set-up and build messages go
+# to standard error.
 #   bash path/to/korvath/scripts/disktool.sh new ~/mydisk
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +18,6 @@ esac
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
       -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF >/dev/null
   fi
-  ninja -C "$build" disktool >/dev/null
+  ninja -C "$build" disktool korvath >/dev/null
 ) >&2
 exec "$build/tools/disktool/disktool" "$@"

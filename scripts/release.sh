@@ -43,16 +43,6 @@ use_disk() {
   fi
 }
 
-# use_host_disk DIR: the cross build in DIR ships the Linux build's disk (a --disk run of
-# scripts/test_windows.sh or web.sh may have pointed it at a disk of its own).
-use_host_disk() {
-  local want
-  want=$(realpath -m "$host/disk")
-  if [ "$(sed -n 's/^KORVATH_HOST_DISK:[A-Z]*=//p' "$1/CMakeCache.txt")" != "$want" ]; then
-    cmake -B "$1" -DKORVATH_HOST_DISK="$want" >/dev/null
-  fi
-}
-
 step "the builds, for $disk"
 if [ ! -f "$host/CMakeCache.txt" ]; then # as scripts/build.sh configures it, without the tests
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
@@ -67,22 +57,20 @@ for target in x86_64:build-win64 i686:build-win32; do
   arch=${target%%:*} dir=${target#*:}
   if [ ! -f "$dir/CMakeCache.txt" ]; then # as scripts/test_windows.sh configures it
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-      -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
-      -DKORVATH_HOST_BUILD="$host" >/dev/null
+      -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" >/dev/null
   fi
-  use_disk "$dir"
-  use_host_disk "$dir"
-  ninja -C "$dir" disk_win32
+  ninja -C "$dir" korvath_exe
+  "$disktool" assemble "$disk" --engine "$dir/player/korvath.exe" --out "$dir/disk" \
+    --platform windows
 done
 bash cmake/build-libopenmpt-web.sh
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 if [ ! -f build-web/CMakeCache.txt ]; then # as scripts/web.sh configures it
   emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WERROR=ON \
-    -DKORVATH_PLATFORM=web -DKORVATH_HOST_BUILD="$root/$host" >/dev/null
+    -DKORVATH_PLATFORM=web >/dev/null
 fi
-use_disk build-web
-use_host_disk build-web
-ninja -C build-web disk_web
+ninja -C build-web engine_web
+"$disktool" assemble "$disk" --engine build-web/engine --out build-web/disk --platform web
 
 step "the archives"
 work=$(mktemp -d)

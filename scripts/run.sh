@@ -3,7 +3,8 @@
 # display; without one, on a virtual display (Xvfb) for 30 seconds, leaving a screenshot (PNG) and
 # the sound it played (WAV) in a folder it names. Arguments go to the program (-gdi, -windowed,
 # -fullscreen, -v). With --disk FILE first, the disk FILE describes (a description in any folder)
-# is built by scripts/disk.sh into a folder of its own and played from there.
+# is assembled by scripts/disk.sh into a folder of its own (the engine built once, the disk
+# packed onto it) and played from there.
 #   bash scripts/run.sh [--disk FILE] [PROGRAM OPTIONS...]
 #   KORVATH_RUN_SECONDS  how long to play without a display (30)
 #   KORVATH_RUN_DIR      where to leave the screenshot and the sound (build/run-DATE-TIME, or

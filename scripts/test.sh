@@ -112,7 +112,7 @@ run_ctest build ctest -j2
 part "ThreadSanitizer: build-tsan, the end-to-end tests"
 if cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
   -DKORVATH_SANITIZE=thread -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF >/dev/null &&
-  ninja -C build-tsan korvath korvath_described disktool; then
+  ninja -C build-tsan korvath disktool; then
   KORVATH_E2E_SLOW=3 run_ctest build-tsan ctest-tsan -R '^e2e_'
 else
   fail "ThreadSanitizer build (build-tsan)"
@@ -123,7 +123,7 @@ fi
 part "AddressSanitizer: build-asan, the end-to-end tests"
 if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
   -DKORVATH_SANITIZE=address,undefined -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF \
-  -DKORVATH_FUZZ=OFF >/dev/null && ninja -C build-asan korvath korvath_described disktool; then
+  -DKORVATH_FUZZ=OFF >/dev/null && ninja -C build-asan korvath disktool; then
   KORVATH_E2E_SLOW=2 run_ctest build-asan ctest-asan -R '^e2e_'
 else
   fail "AddressSanitizer build (build-asan)"

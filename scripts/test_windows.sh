@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds korvath.exe for Windows with mingw-w64 (build-win64: x86_64, build-win32: i686),
-# runs the back-end's unit tests with fake devices (tests/windows: DirectDraw, WinMM) under Wine,
-# assembles the x86_64 disk from the Linux build's disk ($BUILD_DIR/disk, build/disk by default)
-# into build-win64/disk, and runs it end to end under Wine and Xvfb. Expects `scripts/setup.sh
-# windows` and the Linux disk (scripts/build.sh) to be done: the cross builds take the Linux
-# build's disktool for the song table and the archive; scripts/test.sh calls this at its end. A step that cannot be
-# built or run fails with the reason. The last line counts the steps: "N passed, N failed"; the
-# exit code is 1 when one failed.
-# With --disk FILE, the disk FILE describes (a description in any folder, built for Linux by
-# scripts/disk.sh) is cross-built and assembled into build-win64/disk instead, and that folder is
-# checked to hold exactly the program and the song modules; the run under Wine plays the shipped
-# disk only (it knows its pictures), so it is not made then.
+# Cross-builds the Windows engine korvath.exe with mingw-w64 (build-win64: x86_64, build-win32:
+# i686), runs the back-end's unit tests with fake devices (tests/windows: DirectDraw, WinMM) under
+# Wine, assembles the shipped disk onto the x86_64 engine with the Linux build's disktool into
+# build-win64/disk, and runs it end to end under Wine and Xvfb. Expects `scripts/setup.sh windows`
+# and the Linux build's disktool (scripts/build.sh); scripts/test.sh calls this at its end. A step
+# that cannot be built or run fails with the reason. The last line counts the steps: "N passed, N
+# failed"; the exit code is 1 when one failed.
+# With --disk FILE, the disk FILE describes (a description in any folder) is assembled into
+# build-win64/disk instead, and that folder is checked to hold exactly the program and the song
+# modules, the program being the engine byte for byte with the archive after it; the run under
+# Wine plays the shipped disk only (it knows its pictures), so it is not made then.
 #   bash scripts/test_windows.sh [--disk FILE]
 set -uo pipefail
 description=""
@@ -50,27 +49,20 @@ if ! bash cmake/build-libopenmpt-mingw.sh; then # once; kept in /var/cache/korva
 fi
 
 host=${BUILD_DIR:-build}
-if [ -n "$description" ]; then
-  if host_disk=$(bash scripts/disk.sh "$description" | tail -n 1); then
-    echo "== windows: the Linux disk of $description is $host_disk"
-  else
-    fail "the Linux disk of $description could not be built (scripts/disk.sh)"
-    finish
-  fi
-else
-  description=$PWD/content/disk.txt host_disk=$PWD/$host/disk
-fi
-if [ ! -f "$host_disk/korvath" ] || [ ! -x "$host/tools/disktool/disktool" ]; then
-  fail "the Linux disk ($host_disk/korvath) and disktool are not built (bash scripts/build.sh)"
+case $host in
+  /*) disktool=$host/tools/disktool/disktool ;;
+  *) disktool=$PWD/$host/tools/disktool/disktool ;;
+esac
+[ -n "$description" ] || description=$PWD/content/disk.txt
+if [ ! -x "$disktool" ]; then
+  fail "the Linux build's disktool ($disktool) is not built (bash scripts/build.sh)"
   finish
 fi
 
 for target in x86_64:build-win64 i686:build-win32; do
   arch=${target%%:*} dir=${target#*:}
   if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-    -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
-    -DKORVATH_HOST_BUILD="$host" -DKORVATH_HOST_DISK="$host_disk" \
-    -DKORVATH_DISK="$description" >/dev/null &&
+    -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" >/dev/null &&
     ninja -C "$dir" -j2 korvath_exe win32_tests; then
     echo "== windows: $arch: $dir/player/korvath.exe and the unit tests link"
     pass
@@ -108,23 +100,30 @@ if unit device_test build-win64/tests/windows/test_win32_device.exe; then
   if [ "$said" = 2 ]; then pass; else fail "device_test: the refusal was said $said times, not 2"; fi
 fi
 
-if [ ! -f build-win64/player/korvath.exe ]; then
+engine=build-win64/player/korvath.exe
+if [ ! -f "$engine" ]; then
   fail "e2e: there is no x86_64 korvath.exe to run"
-elif ! ninja -C build-win64 disk_win32; then
+elif ! "$disktool" assemble "$description" --engine "$engine" --out build-win64/disk \
+  --platform windows; then
   fail "e2e: the Windows disk (build-win64/disk) could not be assembled"
 elif [ "$description" != "$PWD/content/disk.txt" ]; then
-  # The disk folder holds the program and the description's song modules, nothing else.
-  wanted=$( (echo korvath.exe; ls "$host_disk" | grep -vx korvath) | sort)
-  if [ "$(ls build-win64/disk | sort)" = "$wanted" ]; then
-    echo "== windows: build-win64/disk holds korvath.exe and the song modules of $description"
-    pass
-  else
+  # The disk folder holds the program and the description's song modules, nothing else; the
+  # program begins with the engine, byte for byte.
+  wanted=$( (echo korvath.exe; "$disktool" disk "$description" |
+    python3 -c 'import json, sys; [print(r["module"]) for r in json.load(sys.stdin)["songs"]]') |
+    sort -u)
+  size=$(stat -c %s "$engine")
+  if [ "$(ls build-win64/disk | sort)" != "$wanted" ]; then
     fail "build-win64/disk holds $(ls build-win64/disk | tr '\n' ' '), not $(echo $wanted)"
+  elif ! cmp -s -n "$size" "$engine" build-win64/disk/korvath.exe; then
+    fail "build-win64/disk/korvath.exe does not begin with the engine $engine"
+  else
+    echo "== windows: build-win64/disk holds the engine with the archive of $description, and its song modules"
+    pass
   fi
 else
   echo "== windows: e2e under Wine and Xvfb"
-  if bash tests/windows/e2e.sh build-win64/disk "$host/tools/disktool/disktool" \
-    "$(sed -n 's/^KORVATH_DISK:[A-Z]*=//p' build-win64/CMakeCache.txt)" build-win64/e2e; then
+  if bash tests/windows/e2e.sh build-win64/disk "$disktool" "$description" build-win64/e2e; then
     pass
   else
     fail "e2e under Wine (see build-win64/e2e)"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the disk as a web page into build-web/disk/ (index.html, korvath.js, korvath.wasm, the
-# archive korvath.dat and the song modules): a plain static folder. With --serve, serves it on
-# 127.0.0.1 (python3's http.server, port $KORVATH_WEB_PORT or 8350) and prints the address; with
-# --test, checks the page in headless Chromium (tests/web/page_test.py). With --disk FILE, the
-# page is the disk FILE describes (a description in any folder, built for Linux by
-# scripts/disk.sh); the page test knows the shipped disk only, so it does not take --disk.
+# Builds the web engine (build-web/engine/: index.html, korvath.js, korvath.wasm, the same for
+# every disk) and assembles the disk onto it as a web page in build-web/disk/ (the engine's files
+# with the page's title and files filled in, the archive korvath.dat and the song modules): a
+# plain static folder. With --serve, serves it on 127.0.0.1 (python3's http.server, port
+# $KORVATH_WEB_PORT or 8350) and prints the address; with --test, checks the page in headless
+# Chromium (tests/web/page_test.py). With --disk FILE, the page is the disk FILE describes (a
+# description in any folder); the page test knows the shipped disk only, so it does not take
+# --disk.
 #   bash scripts/web.sh [--disk FILE] [--serve | --test]
 set -euo pipefail
 serve=0
@@ -34,23 +36,20 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh run web # libopenmpt for wasm32 once, kept in /var/cache/korvath-web
 
-# The Linux build gives disktool, the archive and the modules the page is assembled from.
+# The Linux build gives disktool, which assembles the page.
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON >/dev/null
-ninja -C "$BUILD_DIR" disk
-if [ -n "$description" ]; then
-  host_disk=$(bash scripts/disk.sh "$description" | tail -n 1)
-else
-  description=$PWD/content/disk.txt host_disk=$PWD/$BUILD_DIR/disk
-fi
+ninja -C "$BUILD_DIR" disktool
+disktool=$PWD/$BUILD_DIR/tools/disktool/disktool
+[ -n "$description" ] || description=$PWD/content/disk.txt
 
 # emcc's optimizer needs acorn from Debian's node modules; emscripten 3.1.6's output fails under
 # node >= 18's own fetch.
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WERROR=ON \
-  -DKORVATH_PLATFORM=web -DKORVATH_HOST_BUILD="$PWD/$BUILD_DIR" -DKORVATH_HOST_DISK="$host_disk" \
-  -DKORVATH_DISK="$description" >/dev/null
-ninja -C build-web disk_web
+  -DKORVATH_PLATFORM=web >/dev/null
+ninja -C build-web engine_web
+"$disktool" assemble "$description" --engine build-web/engine --out build-web/disk --platform web
 page=$PWD/build-web/disk
 wasm=$(stat -c %s "$page/korvath.wasm")
 gz=$(gzip -9 -c "$page/korvath.wasm" | wc -c)
@@ -58,9 +57,9 @@ echo "web: the page is in $page (korvath.wasm $wasm bytes, $gz gzipped)"
 
 if [ $test -eq 1 ]; then
   # A second page whose songs are named with '#', '%' and the other marks (tests/web/named_disk.txt).
-  ninja -C build-web page_named
-  python3 tests/web/page_test.py "$page" "$BUILD_DIR/tools/disktool/disktool" content/pictures \
-    build-web/test build-web/named
+  "$disktool" assemble tests/web/named_disk.txt --engine build-web/engine --out build-web/named \
+    --platform web --pictures content/pictures
+  python3 tests/web/page_test.py "$page" "$disktool" content/pictures build-web/test build-web/named
 fi
 if [ $serve -eq 1 ]; then
   port=${KORVATH_WEB_PORT:-8350}

@@ -1,6 +1,6 @@
 // The disk's content: every picture in the decoder's GIF subset at its exact size, one palette for
 // the panel pictures and the font, a transparent dial outside its ring, and the assembled disk's
-// archive holding every asset.
+// archive holding every asset. The song table is the one the assembled disk's program carries.
 #include "archive/archive.h"
 #include "picture/picture.h"
 #include "player/content.h"
@@ -18,6 +18,21 @@
 #include <vector>
 
 namespace {
+
+const std::string disk_program = std::string(KORVATH_DISK_DIR) + "/korvath";
+
+// The song table read as the program reads it, from the archive of the assembled disk.
+class ShippedTable : public testing::Environment {
+    void SetUp() override {
+        l_closearchive();
+        open_archive(disk_program.c_str());
+        std::string failed = panic_text([] { load_table(); });
+        l_closearchive();
+        ASSERT_EQ(failed, "") << disk_program << " (build the disk target)";
+    }
+};
+const testing::Environment *const shipped_table =
+    testing::AddGlobalTestEnvironment(new ShippedTable);
 
 struct Asset {
     std::string name;
@@ -187,8 +202,6 @@ TEST(Content, SongTableCarriesEachRowsCredit) {
 }
 
 #if KORVATH_DISK_BUILT
-const std::string disk_program = std::string(KORVATH_DISK_DIR) + "/korvath";
-
 TEST(Disk, ArchiveListsEveryAssetAndTheSongsLieBeside) {
     l_closearchive();
     open_archive(disk_program.c_str());
@@ -197,6 +210,7 @@ TEST(Disk, ArchiveListsEveryAssetAndTheSongsLieBeside) {
     std::vector<std::string> wanted;
     for (const Asset &a : assets()) wanted.push_back(a.name);
     for (const char *m : hidden_modules) wanted.push_back(m);
+    wanted.push_back(TABLE_ENTRY);
     for (const std::string &w : wanted)
         EXPECT_NE(std::find(names.begin(), names.end(), w), names.end()) << w;
     EXPECT_EQ(names.size(), wanted.size());

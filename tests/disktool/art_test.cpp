@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 
 using Bytes = std::vector<uint8_t>;
 
@@ -506,18 +507,18 @@ TEST(Art, EveryMistakeIsListed) {
     EXPECT_FALSE(std::filesystem::exists(d.path("out/s0.gif")));
 }
 
-// The build's own assembly step: a mistake stops it with its line; good art is packed, and the
-// dependency file names the PNGs, so an edited one assembles the disk again.
+// The build's own assembly step (disktool assemble): a mistake stops it with its line; good art is
+// packed, and the dependency file names the PNGs (each through a link to it), so an edited one
+// assembles the disk again.
 TEST(Art, TheBuildStepChecksThenPacksTheConvertedArt) {
     TestDisk d;
     d.art("s5.gif", smooth(170, 244, 1));
     std::string program = d.path("program");
     write_file(program, Bytes(100, 0x90));
     auto assemble = [&] {
-        return run_process({CMAKE_COMMAND, "-DDISKTOOL=" DISKTOOL, "-DDISK=" + d.save(),
-                            "-DPROGRAM=" + program, "-DPICTURES=" + d.path("none"),
-                            "-DWORK=" + d.path("work"), "-DOUT=" + d.path("built"),
-                            "-DDEPFILE=" + d.path("disk.d"), "-P", SDL_DISK_SCRIPT});
+        return disktool({"assemble", d.save(), "--engine", program, "--out", d.path("built"),
+                         "--platform", "linux", "--pictures", d.path("none"), "--depfile",
+                         d.path("disk.d")});
     };
     ProcessResult bad = assemble();
     EXPECT_NE(bad.code, 0);
@@ -534,8 +535,144 @@ TEST(Art, TheBuildStepChecksThenPacksTheConvertedArt) {
     EXPECT_NE(list.out.find("clock.gif"), std::string::npos) << list.out;
     Bytes dep = read_file(d.path("disk.d"));
     std::string deps(dep.begin(), dep.end());
-    EXPECT_NE(deps.find(d.path("art/s5.png")), std::string::npos) << deps;
-    EXPECT_NE(deps.find(d.path("art/clock.png")), std::string::npos) << deps;
+    std::string named; // what the depfile's links lead to
+    for (const auto &link : std::filesystem::directory_iterator(d.path("disk.d.inputs"))) {
+        EXPECT_NE(deps.find(link.path().string()), std::string::npos) << link.path() << deps;
+        named += std::filesystem::read_symlink(link.path()).string() + "\n";
+    }
+    EXPECT_NE(named.find(d.path("art/s5.png")), std::string::npos) << named;
+    EXPECT_NE(named.find(d.path("art/clock.png")), std::string::npos) << named;
+}
+
+// ---- disktool assemble: each platform's folder.
+
+std::set<std::string> names_in(const std::string &folder) {
+    std::set<std::string> out;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(folder))
+        out.insert(std::filesystem::relative(e.path(), folder).string());
+    return out;
+}
+
+// Stand-ins for the engines: any bytes are packed onto as they are.
+struct Engines {
+    std::string linux_program, windows_program, web;
+    explicit Engines(TestDisk &d)
+        : linux_program(d.dir.path("engines/korvath")),
+          windows_program(d.dir.path("engines/korvath.exe")), web(d.dir.path("engines/web")) {
+        std::filesystem::create_directories(web + "/icons");
+        std::filesystem::create_directories(d.path("out"));
+        write_file(linux_program, Bytes(1000, 0x7f));
+        write_file(windows_program, Bytes(2000, 'M'));
+        Bytes page = read_file(KORVATH_PAGE);
+        write_file(web + "/index.html", page);
+        write_file(web + "/korvath.js", Bytes(300, 'j'));
+        write_file(web + "/korvath.wasm", Bytes(400, 'w'));
+        write_file(web + "/icons/any.png", Bytes(10, 'p'));
+    }
+};
+
+ProcessResult assemble(TestDisk &d, const std::string &engine, const std::string &out,
+                       const char *platform = nullptr) {
+    std::vector<std::string> args = {"assemble", d.save(), "--engine", engine, "--out", out};
+    if (platform) args.insert(args.end(), {"--platform", platform});
+    return disktool(args);
+}
+
+// The test disk with GIF art, taken as it is (nothing to quantize: quicker to assemble).
+void gif_art(TestDisk &d) {
+    for (const std::string &name : TestDisk::panel())
+        d.art_file(name, name, gif_bytes(160, 230, 7));
+    d.art_file("numbers.gif", "numbers.gif", gif_bytes(63, 9, 7));
+    d.art_file("tlorin.gif", "tlorin.gif", gif_bytes(350, 250, 1));
+    d.art_file("clock.gif", "clock.gif", gif_bytes(256, 256, 2));
+}
+
+TEST(Assemble, EachPlatformsFolderHoldsTheEngineTheArchiveAndTheSongs) {
+    TestDisk d;
+    gif_art(d);
+    d.text.replace(0, d.text.find('\n'), "title Art & <Test> \"1\"");
+    Engines e(d);
+    std::set<std::string> songs;
+    for (int k = 0; k < 13; k++) songs.insert("m" + std::to_string(k) + (k % 2 ? ".xm" : ".mod"));
+
+    ProcessResult linux_run = assemble(d, e.linux_program, d.path("out/linux"));
+    ASSERT_EQ(linux_run.code, 0) << linux_run.err;
+    std::set<std::string> want = songs;
+    want.insert("korvath");
+    EXPECT_EQ(names_in(d.path("out/linux")), want);
+    Bytes program = read_file(d.path("out/linux/korvath"));
+    ASSERT_GT(program.size(), 1000u);
+    EXPECT_EQ(Bytes(program.begin(), program.begin() + 1000), read_file(e.linux_program));
+    Bytes archive(program.begin() + 1000, program.end());
+    auto perms = std::filesystem::status(d.path("out/linux/korvath")).permissions();
+    EXPECT_NE(int(perms & std::filesystem::perms::others_exec), 0);
+    for (const std::string &m : songs)
+        EXPECT_EQ(read_file(d.path("out/linux/" + m)), read_file(d.path("mods/" + m))) << m;
+    ProcessResult list = disktool({"list", d.path("out/linux/korvath")});
+    for (const char *entry : {"disk.tbl", "h1.mo3", "h2.mo3", "clock.gif", "s12.gif"})
+        EXPECT_NE(list.out.find(entry), std::string::npos) << entry << list.out;
+
+    // A disk's program as the engine: the archive it carries is left out, not kept twice.
+    ProcessResult again = assemble(d, d.path("out/linux/korvath"), d.path("out/again"), "linux");
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(read_file(d.path("out/again/korvath")), program);
+
+    ProcessResult windows_run = assemble(d, d.dir.path("engines"), d.path("out/windows"));
+    ASSERT_EQ(windows_run.code, 0) << windows_run.err;
+    want = songs;
+    want.insert("korvath.exe");
+    EXPECT_EQ(names_in(d.path("out/windows")), want);
+    Bytes exe = read_file(d.path("out/windows/korvath.exe"));
+    Bytes engine_exe = read_file(e.windows_program);
+    engine_exe.insert(engine_exe.end(), archive.begin(), archive.end());
+    EXPECT_EQ(exe, engine_exe);
+
+    ProcessResult web_run = assemble(d, e.web, d.path("out/web"));
+    ASSERT_EQ(web_run.code, 0) << web_run.err;
+    want = songs;
+    for (const char *f :
+         {"index.html", "korvath.js", "korvath.wasm", "korvath.dat", "icons", "icons/any.png"})
+        want.insert(f);
+    EXPECT_EQ(names_in(d.path("out/web")), want);
+    EXPECT_EQ(read_file(d.path("out/web/korvath.dat")), archive);
+    EXPECT_EQ(read_file(d.path("out/web/korvath.wasm")), read_file(e.web + "/korvath.wasm"));
+    Bytes page = read_file(d.path("out/web/index.html"));
+    std::string html(page.begin(), page.end());
+    EXPECT_EQ(html.find("@TITLE@"), std::string::npos);
+    EXPECT_EQ(html.find("@FILES@"), std::string::npos);
+    EXPECT_NE(html.find("<title>Art &amp; &lt;Test&gt; &quot;1&quot;</title>"), std::string::npos);
+    std::string files = "var files = [\"korvath.dat\"";
+    for (int k = 0; k < 13; k++)
+        files += ", \"m" + std::to_string(k) + (k % 2 ? ".xm" : ".mod") + "\"";
+    EXPECT_NE(html.find(files + "];"), std::string::npos) << html.substr(0, 2000);
+}
+
+TEST(Assemble, TheOutFolderIsReplacedOnlyWhenItIsADisk) {
+    TestDisk d;
+    gif_art(d);
+    Engines e(d);
+    // A folder of someone's own files is refused and left as it was.
+    std::filesystem::create_directories(d.path("mine"));
+    write_file(d.path("mine/notes.txt"), Bytes(5, 'n'));
+    ProcessResult mine = assemble(d, e.linux_program, d.path("mine"));
+    EXPECT_EQ(mine.code, 1);
+    EXPECT_NE(mine.err.find("holds files and is not a disk folder"), std::string::npos) << mine.err;
+    EXPECT_EQ(names_in(d.path("mine")), std::set<std::string>{"notes.txt"});
+    // A disk folder is made anew: nothing an earlier disk put there stays.
+    ASSERT_EQ(assemble(d, e.linux_program, d.path("out")).code, 0);
+    write_file(d.path("out/left.mod"), Bytes(5, 'x'));
+    ProcessResult again = assemble(d, e.linux_program, d.path("out"));
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_FALSE(std::filesystem::exists(d.path("out/left.mod")));
+    // A disk folder holding what the disk is made from would lose it: refused.
+    write_file(d.path("korvath"), Bytes(5, 'k'));
+    ProcessResult inside = assemble(d, e.linux_program, d.path(""));
+    EXPECT_EQ(inside.code, 1);
+    EXPECT_NE(inside.err.find("which the disk folder replaces"), std::string::npos) << inside.err;
+    EXPECT_TRUE(std::filesystem::exists(d.description));
+    // Nothing is left beside the folders it made.
+    for (const auto &entry : std::filesystem::directory_iterator(d.path("")))
+        EXPECT_NE(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 """Small test content for the end-to-end tests: pictures as GIF files in the decoder's subset
-(one global colour table, the image right after it, no extensions) and short synthetic MOD
-modules, under the names the disk's description gives."""
+(one global colour table, the image right after it, no extensions), short synthetic MOD
+modules, under the names the disk's description gives, and its song table (disk.tbl)."""
 
 import json
 import math
@@ -191,4 +191,17 @@ def write_disk(folder, disk_txt):
                                             for x in range(350)], bg_palette()))
     put("clock.gif", gif_bytes(256, 256, [dial_index(x - 127.5, y - 127.5) for y in range(256)
                                            for x in range(256)], dial_palette()))
+    write_table(disk_txt, os.path.join(folder, TABLE))
     return title, songs, hidden
+
+
+# The song table's entry (player/table.h): a program without an archive reads it from its folder.
+TABLE = "disk.tbl"
+
+
+def write_table(disk_txt, path):
+    """The description's song table, as disktool writes it into a disk's archive."""
+    result = subprocess.run([DISKTOOL, "table", disk_txt, path], capture_output=True)
+    if result.returncode != 0:
+        raise RuntimeError("%s table %s: %s" % (DISKTOOL, disk_txt,
+                                                result.stderr.decode(errors="replace").strip()))

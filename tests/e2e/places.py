@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of where the disk finds its files and of what it says when it stops: the
 program started from another folder, through a symbolic link and from a very long path; an
-archive damaged at its end; song modules that cannot be played; a background outside the GIF
-subset; no display at all.
+archive damaged at its end; a song table cut short; song modules that cannot be played; a
+background outside the GIF subset; no display at all.
 
     places.py --program PATH --disk content/disk.txt --disktool PATH --out DIR CASE
 """
@@ -161,6 +161,36 @@ def case_damaged_archive(args, out):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def case_damaged_table(args, out):
+    """The song table beside the program cut short: the system's message naming the table and
+    what is wrong, then the reason naming the file, no window, exit code 0."""
+    folder = disk_folder(args.disk)
+    table = os.path.join(folder, fixtures.TABLE)
+    with open(table, "rb") as f:
+        data = f.read()
+    with open(table, "wb") as f:
+        f.write(data[:200])
+    program = os.path.join(folder, "korvath")
+    place(args.program, program)
+    display = Display(depth=24)
+    run = PlacedRun(args.disk, display, out, "damaged_table", program, folder)
+    try:
+        dismiss_box(run, display, 10, window_expected=False)  # before the window opens
+        check(run.wait_exit(5) == 0, "exit code")
+        lines = run.stderr().splitlines()
+        panics = [i for i, line in enumerate(lines) if line.startswith("korvath system panic: ")]
+        check(panics, "no message in %r" % lines)
+        message = lines[panics[0]]
+        check(message.startswith("korvath system panic: load_table: disk.tbl: cut short in ")
+              and message.endswith(" (the table ends at byte 200)"), "the message is %r" % message)
+        check(lines[panics[0] + 1:][:1] == ["reason: %s: 200 bytes" % os.path.realpath(table)],
+              "the line after the message is %r" % lines[panics[0] + 1:][:1])
+    finally:
+        run.finish()
+        display.close()
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def case_module_reasons(args, out):
     """Song 1's module is a folder, a pipe, 200 MB of zeros, not a module, or unreadable to the
     user the program runs as: the system's message, then the reason, exit code 0."""
@@ -297,6 +327,7 @@ CASES = {
     "elsewhere": case_elsewhere,
     "long_path": case_long_path,
     "damaged_archive": case_damaged_archive,
+    "damaged_table": case_damaged_table,
     "module_reasons": case_module_reasons,
     "picture_reasons": case_picture_reasons,
     "no_display": case_no_display,

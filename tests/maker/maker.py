@@ -12,12 +12,20 @@ new: `disktool new`'s starter disk, unchanged: the templates' sizes, then the sa
 stale: one description built, then its song modules renamed and built again into the same
     build folder: the disk folder holds only the second one's modules.
 layout: docs/layout.png is what `disktool layout` draws now.
+engines: two different descriptions give programs that are the engine byte for byte with
+    different archives after it; so is the build's own disk.
+shell_names: the own_art disk in a folder named with a shell's marks ("Bob's disk (2024) &
+    $HOME #1; ünï"), its description, art and modules there: scripts/disk.sh assembles it and it
+    plays; `disktool play` plays it and removes its folder after Escape, a SIGTERM and Ctrl+C;
+    a build's dependency file (disktool assemble --depfile) read by ninja assembles it again
+    after an edited PNG or module and not otherwise.
 """
 
 import argparse
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -103,10 +111,19 @@ def dial_art():
     return out
 
 
-def write_own_disk(folder):
-    """The description (relative art paths, absolute module paths) and its PNG art."""
+def write_own_disk(folder, copy_modules=False):
+    """The description (relative art paths, absolute module paths) and its PNG art; with
+    `copy_modules`, the modules copied into the folder (mods/) and named relative to it."""
     art = os.path.join(folder, "art")
     os.makedirs(art)
+    if copy_modules:
+        os.makedirs(os.path.join(folder, "mods"))
+
+    def source_of(path):
+        if not copy_modules:
+            return path
+        shutil.copy(path, os.path.join(folder, "mods", os.path.basename(path)))
+        return "mods/" + os.path.basename(path)
 
     def put(name, data):
         with open(os.path.join(art, name), "wb") as f:
@@ -114,10 +131,10 @@ def write_own_disk(folder):
 
     lines = ["# A disk made outside the clone", "title Outside Lights", ""]
     for k, (module, source) in enumerate(OWN_SONGS):
-        lines.append("song %s s%02d.gif %s" % (module, k, source))
+        lines.append("song %s s%02d.gif %s" % (module, k, source_of(source)))
         put("s%02d.png" % k, png_bytes(160, 230, panel_art(k)))
     for k, (module, source) in enumerate(OWN_HIDDEN):
-        lines.append("hidden %s h%d.gif %s" % (module, k, source))
+        lines.append("hidden %s h%d.gif %s" % (module, k, source_of(source)))
         put("h%d.png" % k, png_bytes(160, 230, panel_art(20 + k)))
     for k in range(len(OWN_SONGS)):
         lines.append("credit s%02d.gif | Song %d | Someone | MOD | GPL-2+ | Debian" % (k, k + 1))
@@ -143,9 +160,9 @@ def write_own_disk(folder):
     return description
 
 
-def build(args, description):
-    """The disk folder scripts/disk.sh builds the description into."""
-    result = subprocess.run(["bash", os.path.join(ROOT, "scripts", "disk.sh"), description],
+def build(args, description, *into):
+    """The disk folder scripts/disk.sh assembles the description into (its own, or `into`)."""
+    result = subprocess.run(["bash", os.path.join(ROOT, "scripts", "disk.sh"), description, *into],
                             env=dict(os.environ, BUILD_DIR=args.build), capture_output=True,
                             text=True)
     check(result.returncode == 0, "scripts/disk.sh %s failed (code %d):\n%s" %
@@ -307,7 +324,171 @@ def case_layout(args, out, folder):
               "run build/tools/disktool/disktool layout docs/layout.png")
 
 
-CASES = {"own_art": case_own_art, "new": case_new, "stale": case_stale, "layout": case_layout}
+def engine_part(program):
+    """The program's bytes before the archive appended to it (archive/format.h: a 16-byte
+    trailer of entry count, data size and "korvath,", after 28-byte directory entries)."""
+    with open(program, "rb") as f:
+        data = f.read()
+    check(data[-8:] == b"korvath,", "%s carries no archive" % program)
+    count, size = struct.unpack("<II", data[-16:-8])
+    return data[:len(data) - 16 - 28 * count - size], data[len(data) - 16 - 28 * count - size:]
+
+
+def case_engines(args, out, folder):
+    engine = os.path.join(args.build, "player", "korvath")
+    with open(engine, "rb") as f:
+        want = f.read()
+    own = write_own_disk(os.path.join(folder, "own"))
+    _, starter = new_disk(args, folder)
+    archives = []
+    for label, description in (("own", own), ("starter", starter)):
+        disk = build(args, description, os.path.join(folder, "disk-" + label))
+        program, archive = engine_part(os.path.join(disk, "korvath"))
+        check(program == want, "the %s disk's program is not the engine %s byte for byte (%d "
+              "bytes before its archive, the engine has %d)" % (label, engine, len(program),
+                                                                 len(want)))
+        archives.append(archive)
+    check(archives[0] != archives[1], "two descriptions gave the same archive")
+    shipped = os.path.join(args.build, "disk", "korvath")
+    check(engine_part(shipped)[0] == want, "the build's disk %s is not its engine with the "
+          "archive after it" % shipped)
+
+
+SHELL_NAME = "Bob's disk (2024) & $HOME #1; \u00fcn\u00ef"
+
+
+def plays_through_play(args, description, disk, out, case, tmp, stop):
+    """`disktool play` shows song 1's and song 5's converted pictures; `stop` ends it (Escape, a
+    signal); it exits with 0 and leaves nothing in the temporary folder."""
+    work = tempfile.mkdtemp(prefix="korvath-maker-pics-")
+    songs = disk_json(description)["songs"]
+    first = expected_panel(args, disk, songs[0]["picture"], work)
+    fifth = expected_panel(args, disk, songs[4]["picture"], work)
+    shutil.rmtree(work, ignore_errors=True)
+    display = Display(depth=24)
+    env = dict(display.env, SDL_AUDIODRIVER="dummy", TMPDIR=tmp)
+    run = places.PlacedRun(description, display, out, case, description, folder_of(description),
+                           wrap=[args.disktool, "play"], env=env)
+    try:
+        wid = run.wait_window(20)[0]
+        wait_panel(run, first, "song 1's converted picture")
+        run.click(ring_point(4 * fixtures.SEGMENT))
+        wait_panel(run, fifth, "song 5's converted picture after a ring click")
+        run.save("song5")
+        stop(run, display, wid)
+        code = run.wait_exit(10)
+        check(code == 0, "disktool play ended with %r; stderr %r" % (code, run.stderr()))
+        check("panic" not in run.stderr(), "stderr: %r" % run.stderr())
+        check(os.listdir(tmp) == [], "disktool play left %r in the temporary folder" %
+              os.listdir(tmp))
+    finally:
+        run.finish()
+        display.close()
+
+
+def folder_of(path):
+    return os.path.dirname(path)
+
+
+def ctrl_c(args, description, out, tmp):
+    """Ctrl+C on the terminal disktool play runs in: the program and disktool get SIGINT from
+    the terminal; the program ends, the folder goes, exit code 0."""
+    import fcntl
+    import termios
+    master, slave = os.openpty()
+    display = Display(depth=24)
+    env = dict(display.env, SDL_AUDIODRIVER="dummy", TMPDIR=tmp)
+    err = tempfile.TemporaryFile()
+
+    def terminal():  # a session of its own, the pseudo-terminal its controlling terminal
+        os.setsid()
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    process = subprocess.Popen([args.disktool, "play", description], stdin=slave, stdout=slave,
+                               stderr=err, env=env, preexec_fn=terminal)
+    os.close(slave)
+    try:
+        title = disk_json(description)["title"]
+        check(display.wait_window(title, 20 * SLOW) is not None, "disktool play showed no window")
+        time.sleep(1)
+        os.write(master, b"\x03")
+        code = process.wait(10 * SLOW)
+        err.seek(0)
+        text = err.read().decode(errors="replace")
+        check(code == 0, "disktool play ended with %r after Ctrl+C; stderr %r" % (code, text))
+        check(os.listdir(tmp) == [], "disktool play left %r after Ctrl+C" % os.listdir(tmp))
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        os.close(master)
+        display.close()
+
+
+def ninja_escape(text):
+    return text.replace("$", "$$").replace(" ", "$ ").replace(":", "$:")
+
+
+def depfile_build(args, description, folder):
+    """A build that assembles the disk with a depfile, as the build's own disk/ is: done again
+    after an edited PNG or module, and not when nothing changed."""
+    import shlex
+    build_dir = os.path.join(folder, "ninja")
+    os.makedirs(build_dir)
+    out = os.path.join(build_dir, "disk")
+    command = " ".join(shlex.quote(a) for a in [
+        args.disktool, "assemble", description, "--engine",
+        os.path.join(args.build, "player", "korvath"), "--out", out, "--depfile",
+        os.path.join(build_dir, "disk.d")])
+    with open(os.path.join(build_dir, "build.ninja"), "w") as f:
+        f.write("rule assemble\n  command = %s\n  depfile = %s\n  deps = gcc\n"
+                "build %s: assemble\n" % (ninja_escape(command),
+                                         ninja_escape(os.path.join(build_dir, "disk.d")),
+                                         ninja_escape(os.path.join(out, "korvath"))))
+
+    def ninja():
+        r = subprocess.run(["ninja", "-C", build_dir], capture_output=True, text=True)
+        check(r.returncode == 0, "ninja: %s%s" % (r.stdout, r.stderr))
+        return "no work to do" not in r.stdout
+
+    def edit(path):  # a newer time, as an editor's save gives
+        later = time.time() + 5
+        os.utime(path, (later, later))
+
+    weird = os.path.dirname(description)
+    check(ninja(), "the first build did not assemble the disk")
+    check(not ninja(), "a second build assembled the disk again, though nothing changed")
+    for path in (os.path.join(weird, "art", "s03.png"), os.path.join(weird, "mods", "intro.xm")):
+        edit(path)
+        check(ninja(), "an edited %s did not assemble the disk again" % path)
+        check(not ninja(), "the build after the one for %s assembled the disk again" % path)
+
+
+def case_shell_names(args, out, folder):
+    weird = os.path.join(folder, SHELL_NAME)
+    os.makedirs(weird)
+    description = write_own_disk(weird, copy_modules=True)
+    disk = build(args, description, os.path.join(weird, "built disk"))
+    check(disk == os.path.join(weird, "built disk"), "disk.sh assembled into %s" % disk)
+    holds_exactly(disk, description)
+    plays(args, description, disk, out, "shell_names")
+    tmp = os.path.join(folder, "tmp")
+    os.makedirs(tmp)
+
+    def escape(run, display, wid):
+        display.key(wid, "Escape")
+
+    def terminate(run, display, wid):  # to disktool alone, which passes it on
+        run.process.send_signal(signal.SIGTERM)
+
+    plays_through_play(args, description, disk, out, "play-escape", tmp, escape)
+    plays_through_play(args, description, disk, out, "play-sigterm", tmp, terminate)
+    ctrl_c(args, description, out, tmp)
+    depfile_build(args, description, folder)
+
+
+CASES = {"own_art": case_own_art, "new": case_new, "stale": case_stale, "layout": case_layout,
+         "engines": case_engines, "shell_names": case_shell_names}
 
 
 def main():

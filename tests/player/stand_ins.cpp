@@ -4,6 +4,8 @@
 #include "player/player.h"
 #include "system/system.h"
 
+#include <cstdio>
+
 MusicRecord music_record;
 uint32_t test_clock;
 
@@ -51,6 +53,11 @@ void reset_stand_ins() {
     player.paused = 0;
     player.paused_at = 0;
     base_angle = dial_angle = 0;
+    // The song table as a disk's would fill it: every row's names different.
+    for (int k = 0; k < 13; k++) {
+        std::snprintf(songs[k].module, sizeof songs[k].module, "song%02d.mod", k);
+        std::snprintf(songs[k].picture, sizeof songs[k].picture, "song%02d.gif", k);
+    }
     hidden_data[0] = images[0];
     hidden_data[1] = images[1];
     hidden_size[0] = 111;

@@ -14,6 +14,7 @@ struct MusicRecord {
 extern MusicRecord music_record;
 extern uint32_t test_clock; // what s_time answers
 
-// Resets the record, the clock, the keys and the player state, and gives the hidden tracks two
-// small images of 111 and 222 bytes.
+// Resets the record, the clock, the keys and the player state, names the song table's modules
+// and pictures song00.mod, song00.gif ..., and gives the hidden tracks two small images of 111 and
+// 222 bytes.
 void reset_stand_ins();

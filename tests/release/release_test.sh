@@ -128,7 +128,8 @@ step "Windows x64 under Wine: its window shows song 1 and a ring click picks son
 # 5. The web folder, served as a static host serves it, passes the page test (with the build's
 # second page, whose songs are named with '#' and '%', as scripts/web.sh --test gives it).
 web_test() {
-  NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch ninja -C build-web page_named &&
+  "$disktool" assemble tests/web/named_disk.txt --engine build-web/engine --out build-web/named \
+    --platform web --pictures content/pictures &&
     python3 tests/web/page_test.py "$web" "$disktool" "$work/pictures" "$work/e2e-web" \
       "$root/build-web/named"
 }

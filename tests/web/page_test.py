@@ -7,8 +7,9 @@ next and previous track, pause), and a missing module's message on the page.
 
     page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR NAMED_PAGE_DIR
 
-NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html, korvath.js and
-korvath.wasm); it is served with PAGE_DIR's archive and songs under its names.
+NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html, korvath.js, korvath.wasm
+and korvath.dat, the archive with its song table); it is served with PAGE_DIR's songs under its
+names.
 """
 import base64
 import ctypes
@@ -476,7 +477,7 @@ def page_files(folder):
 
 
 def case_named(browser, page, named, pics, module1, work, results):
-    """The named disk's page, served with the disk's archive and songs under its names ('#',
+    """The named disk's page and archive, served with the disk's songs under its names ('#',
     '%' and every other mark a name may hold): every file reaches the program, song 1 plays."""
     folder = os.path.join(work, "named-page")
     shutil.rmtree(folder, ignore_errors=True)
@@ -487,8 +488,10 @@ def case_named(browser, page, named, pics, module1, work, results):
     check(len(served) == len(names) == 14, "files: %r and %r" % (served, names))
     sizes = {}
     for source, name in zip(served, names):
-        os.symlink(os.path.join(page, source), os.path.join(folder, name))
-        sizes[name] = os.path.getsize(os.path.join(page, source))
+        # The archive carries the song table, so it is the named page's own.
+        origin = os.path.join(named, name) if name == "korvath.dat" else os.path.join(page, source)
+        os.symlink(origin, os.path.join(folder, name))
+        sizes[name] = os.path.getsize(origin)
     server = Server(folder)
     try:
         browser.console.clear()
@@ -707,7 +710,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
-    for name in ("index.html", "korvath.js", "korvath.wasm"):
+    for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat"):
         check(os.path.exists(os.path.join(named, name)), "%s is not in %s" % (name, named))
     pics = {name: decode_picture(disktool, pictures, name, work)
             for name in ("tlorin.gif", "song00.gif", "song01.gif", "song03.gif", "song12.gif",

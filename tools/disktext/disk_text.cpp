@@ -1,6 +1,8 @@
 // Reads the disk's description line by line; every mistake names its line.
 #include "tools/disktext/disk_text.h"
 
+#include "player/table.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -40,42 +42,20 @@ std::vector<std::string> fields(const std::string &s, size_t most) {
     }
 }
 
-// Well-formed UTF-8 without control characters other than the tab: what the title, the
-// generated C++ and the web page may carry as they are.
+// Well-formed UTF-8 without control characters other than the tab: what the title, the song
+// table and the web page may carry as they are (the song table's own rule).
 const char *text_fault(const std::string &s) {
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = (unsigned char)s[i];
-        if (c < 0x80) {
-            if ((c < 0x20 && c != '\t') || c == 0x7f) return "a control character";
-            i++;
-            continue;
-        }
-        size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-        if (n == 0 || c > 0xf4 || i + n > s.size()) return "bytes that are not UTF-8";
-        unsigned cp = c & (0x7f >> n);
-        for (size_t k = 1; k < n; k++) {
-            unsigned char t = (unsigned char)s[i + k];
-            if ((t & 0xc0) != 0x80) return "bytes that are not UTF-8";
-            cp = cp << 6 | (t & 0x3f);
-        }
-        if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
-            (cp >= 0xd800 && cp <= 0xdfff))
-            return "bytes that are not UTF-8";
-        i += n;
-    }
-    return nullptr;
+    return table_text_fault(s.data(), s.size());
 }
 
 // What a file name may hold besides ASCII letters and digits: the 8.3 set.
 const char name_marks[] = ".!#$%&'()-@^_`{}~";
 
 // A file name the program opens beside itself or finds in the archive: 1-12 characters of the
-// 8.3 set (the program keeps 13 bytes with the terminator), never "." or "..".
+// 8.3 set (the program keeps 13 bytes with the terminator), never "." or ".." (the song
+// table's own rule).
 bool plain_name(const std::string &s) {
-    if (s.empty() || s.size() > 12 || s == "." || s == "..") return false;
-    for (char c : s)
-        if (!std::isalnum((unsigned char)c) && !std::strchr(name_marks, c)) return false;
-    return true;
+    return !table_name_fault(s.data(), s.size());
 }
 
 // The name as the archive compares it: A-Z folded to lower case.
@@ -215,6 +195,10 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
                 return r.fail("a credit is: credit PICTURE | TITLE | COMPOSER | FORMAT | "
                               "LICENCE | FROM (found " +
                               std::to_string(f.size()) + " fields)");
+            for (size_t i : {1, 2})
+                if (f[i].size() > TABLE_TEXT_MAX)
+                    return r.fail(std::string("a credit's ") + (i == 1 ? "TITLE" : "COMPOSER") +
+                                  " is longer than 255 bytes (the song table keeps at most 255)");
             if (credits.count(f[0]))
                 return r.fail("a second credit for " + f[0] + " (the first is on line " +
                               std::to_string(credits[f[0]].first) + ")");
@@ -270,6 +254,15 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
                           "tlorin.gif, clock.gif, greets0.gif-greets4.gif and the song and "
                           "hidden rows' pictures)");
         }
+    // The song table travels in the archive under its own name; no file of the disk may take it.
+    for (const std::vector<DiskTrack> *rows : {&disk.songs, &disk.hidden})
+        for (const DiskTrack &t : *rows)
+            for (const std::string *n : {&t.module, &t.picture})
+                if (folded(*n) == TABLE_ENTRY) {
+                    r.line = t.line;
+                    return r.fail("'" + *n + "' is the name of the disk's song table in the " +
+                                  "archive; name the file otherwise");
+                }
     return case_clash(r, disk);
 }
 

@@ -14,6 +14,9 @@ int cmd_disk(int argc, char **argv);
 int cmd_new(int argc, char **argv);
 int cmd_layout(int argc, char **argv);
 int cmd_art(int argc, char **argv);
+int cmd_table(int argc, char **argv);
+int cmd_assemble(int argc, char **argv);
+int cmd_play(int argc, char **argv);
 
 struct DiskText;
 // Checks every picture and module of DISK (read from the file DESCRIPTION; pictures without an

@@ -29,24 +29,41 @@ const Command commands[] = {
      "Decode a picture (GIF, RIX, JPG) with the disk's own decoders and write it as PNG;\n"
      "      --info prints width, height, palette size and the loader's result instead."},
     {"mo3", cmd_mo3, "mo3 IN OUT", "Convert a MOD (or XM) module to MO3."},
-    {"disk", cmd_disk, "disk FILE [--title | --table OUT.cpp | --check] [--pictures DIR]",
+    {"disk", cmd_disk, "disk FILE [--title | --check] [--pictures DIR]",
      "Check a disk's description (content/disk.txt) and print it as JSON: the title, the\n"
      "      song and hidden rows (module, picture, source and the credit: title, composer,\n"
      "      format, licence, from) and every picture the archive holds,\n"
-     "      with the file it is made from; --title prints the title alone, --table writes the\n"
-     "      program's song table as C++, --check checks every picture and module against what\n"
-     "      the program demands (one line per mistake). Pictures without an art line come from\n"
-     "      DIR (default: the folder 'pictures' beside FILE)."},
+     "      with the file it is made from; --title prints the title alone, --check checks\n"
+     "      every picture and module against what the program demands (one line per\n"
+     "      mistake). Pictures without an art line come from DIR (default: the folder\n"
+     "      'pictures' beside FILE)."},
     {"art", cmd_art, "art DISK OUTDIR [--pictures DIR]",
      "Check the disk as disk --check does, then write every picture it packs into OUTDIR as a\n"
      "      GIF the disk reads: PNG art converted (the panel pictures and digits to one palette),\n"
      "      GIFs copied as they are."},
+    {"assemble", cmd_assemble,
+     "assemble DISK --engine FILE_OR_FOLDER --out DIR [--platform linux|windows|web]\n"
+     "           [--pictures DIR] [--depfile FILE]",
+     "Check the disk as disk --check does and assemble its folder DIR for a platform: the\n"
+     "      engine (korvath, korvath.exe; for the web the folder of index.html, korvath.js and\n"
+     "      korvath.wasm) with the disk's archive appended (the web: korvath.dat beside the\n"
+     "      page), and the 13 song modules beside it. The archive holds every picture (PNG art\n"
+     "      converted), the hidden tracks as MO3 and the song table. DIR is made anew (it must\n"
+     "      be new, empty or a disk folder). The platform is the engine's unless given;\n"
+     "      --depfile writes what the folder was made from, for a build."},
+    {"play", cmd_play, "play DISK [--engine FILE] [--pictures DIR] [--] [PROGRAM OPTION...]",
+     "Assemble the disk with the Linux engine (beside disktool, in its build, or FILE) into\n"
+     "      a folder under the temporary folder, play it from there with the options given\n"
+     "      (-fullscreen, -zoom 2, ...), and remove the folder when it ends, also on Ctrl+C.\n"
+     "      Exits with the program's code."},
+    {"table", cmd_table, "table DISK OUT",
+     "Write the disk's song table, the archive entry disk.tbl, into the file OUT."},
     {"modinfo", cmd_modinfo, "modinfo FILE",
      "Print a module's format, title, orders and duration through the sound layer."},
     {"new", cmd_new, "new DIR",
      "Start a disk of your own in DIR: a commented description (disk.txt) and PNG templates\n"
      "      in DIR/art at the sizes the program demands, showing where it draws and takes\n"
-     "      clicks; it builds and plays as it is (bash scripts/run.sh --disk DIR/disk.txt)."},
+     "      clicks; it plays as it is (disktool play DIR/disk.txt)."},
     {"layout", cmd_layout, "layout OUT.png",
      "Draw the screen layout (every box, button and the dial's ring) as a PNG."},
 };
