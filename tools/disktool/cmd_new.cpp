@@ -89,21 +89,13 @@ bool make_folders(const std::string &path) {
 std::string description() {
     std::string t;
     t += "# A disk of your own. Every path here is relative to this file (or absolute).\n"
-         "# With the maker's kit, from the kit's folder:
-         "
-         "#     ./disktool play path/to/this/disk.txt             plays it
-         "
-         "#     ./disktool disk path/to/this/disk.txt --check     checks it
-         "
-         "#     ./disktool release path/to/this/disk.txt          its four downloads, in dist/
-         "
-         "# From the top of a korvath clone: bash scripts/disktool.sh play (or disk, release)
-         "
-         "# path/to/this/disk.txt.
-         "
-         "# The grammar is in the kit's README.txt and korvath's docs/making-a-disk.md.
-
-         "
+         "# With the maker's kit, from the kit's folder:\n"
+         "#     ./disktool play path/to/this/disk.txt             plays it\n"
+         "#     ./disktool disk path/to/this/disk.txt --check     checks it\n"
+         "#     ./disktool release path/to/this/disk.txt          its four downloads, in dist/\n"
+         "# From the top of a korvath clone: bash scripts/disktool.sh play path/to/this/disk.txt\n"
+         "# (and disk ... --check), and bash scripts/release.sh --disk path/to/this/disk.txt.\n"
+         "# The grammar is in the kit's README.txt and korvath's docs/making-a-disk.md.\n\n"
          "# The window's title.\n"
          "title My Own Disk\n\n"
          "# The 13 songs, in programme order: row k is the dial's segment k + 1.\n"
