@@ -1,30 +1,25 @@
 # The disk on a Linux desktop: `cmake --install build --prefix PREFIX` installs the disk's folder
 # into PREFIX/share/korvath, a launcher PREFIX/bin/korvath, the menu entry
-# PREFIX/share/applications/korvath.desktop and the icon (makepics draws it from the dial) at the
-# hicolor sizes. `ninja -C build uninstall` removes the files install_manifest.txt lists and the
-# folders the install made, so the prefix is left as it was.
-set(KORVATH_ICON_SIZES 16 24 32 48 64 128 256)
+# PREFIX/share/applications/korvath.desktop and the icon (disktool icons draws it from the disk's
+# own dial) at the hicolor sizes. `ninja -C build uninstall` removes the files
+# install_manifest.txt lists and the folders the install made, so the prefix is left as it was.
+set(KORVATH_ICON_SIZES 16 24 32 48 64 128 256) # disktool's DISK_ICON_SIZES
 set(icon_dir ${CMAKE_BINARY_DIR}/icons)
 set(created ${CMAKE_BINARY_DIR}/install_created_dirs.txt)
 set(share share/korvath)
 set(destinations bin share/applications ${share})
-if(TARGET makepics)
-  set(icons "")
-  foreach(size IN LISTS KORVATH_ICON_SIZES)
-    set(icon ${icon_dir}/korvath-${size}.png)
-    add_custom_command(OUTPUT ${icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
-      COMMAND makepics --icon ${KORVATH_FONT_DIR} ${size} ${icon}
-      DEPENDS makepics
-      COMMENT "Drawing the ${size} x ${size} icon"
-      VERBATIM)
-    list(APPEND icons ${icon})
-    list(APPEND destinations share/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-  add_custom_target(icons ALL DEPENDS ${icons})
-else()
-  message(STATUS "The install has no icon: makepics, which draws it, is not built")
-endif()
+set(icons "")
+foreach(size IN LISTS KORVATH_ICON_SIZES)
+  list(APPEND icons ${icon_dir}/korvath-${size}.png)
+  list(APPEND destinations share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_command(OUTPUT ${icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_dir}
+  COMMAND disktool icons ${KORVATH_DISK_DIR}/korvath ${icon_dir}
+  DEPENDS disktool ${KORVATH_DISK_DIR}/korvath
+  COMMENT "Drawing the disk's icons from its dial" VERBATIM)
+add_custom_target(icons ALL DEPENDS ${icons})
+add_dependencies(icons disk)
 
 # First the folders that do not exist yet, noted so that uninstalling removes them again.
 install(CODE "
@@ -55,12 +50,10 @@ install(DIRECTORY ${KORVATH_DISK_DIR}/ DESTINATION ${share} USE_SOURCE_PERMISSIO
         PATTERN "*.part" EXCLUDE PATTERN ".archive" EXCLUDE)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher DESTINATION bin RENAME korvath)
 install(FILES ${CMAKE_BINARY_DIR}/korvath.desktop DESTINATION share/applications)
-if(TARGET makepics)
-  foreach(size IN LISTS KORVATH_ICON_SIZES)
-    install(FILES ${icon_dir}/korvath-${size}.png RENAME korvath.png
-            DESTINATION share/icons/hicolor/${size}x${size}/apps)
-  endforeach()
-endif()
+foreach(size IN LISTS KORVATH_ICON_SIZES)
+  install(FILES ${icon_dir}/korvath-${size}.png RENAME korvath.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -DCREATED=${created}

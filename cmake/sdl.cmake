@@ -1,12 +1,11 @@
-# The sdl platform: SDL2 for the window, input, threads' wake-ups and the audio device, libdbus-1,
-# and the system's libopenmpt.
+# The sdl platform: SDL2 for the window, input, threads' wake-ups and the audio device, and the
+# system's libopenmpt. libdbus-1 (MPRIS, system/mpris_sdl.cpp) is loaded at run time, as SDL
+# loads it (system/dbus_sdl.cpp): nothing to link, and the program starts without it.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
-# libdbus-1 for MPRIS, the desktop's view of what plays (system/mpris_sdl.cpp).
-pkg_check_modules(DBUS REQUIRED IMPORTED_TARGET dbus-1)
 add_library(korvath_platform_libs INTERFACE)
-target_link_libraries(korvath_platform_libs INTERFACE PkgConfig::SDL2 PkgConfig::DBUS)
+target_link_libraries(korvath_platform_libs INTERFACE PkgConfig::SDL2 ${CMAKE_DL_LIBS})
 add_library(korvath_openmpt INTERFACE)
 target_link_libraries(korvath_openmpt INTERFACE PkgConfig::OPENMPT)
 

@@ -9,7 +9,7 @@
 #   install.sh --launcher OUT                    (the launcher alone; cmake --install uses it)
 # Installed, it is share/korvath/uninstall.sh, which uninstalls from the prefix it sits in.
 set -euo pipefail
-title='' # the disk's title, written in by scripts/release.sh
+title='' # the disk's title, written in by disktool release
 
 # desktop_entry TITLE EXEC OUT: the menu entry. EXEC is quoted as the format of desktop
 # entries asks (", `, $ and \ escaped inside quotes, then every \ doubled in the value).

@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# Makes what the disk's audience downloads, into dist/ (or --out DIR):
+# Makes what the disk's audience downloads, and the maker's kit, into dist/ (or --out DIR):
 #   NAME-VERSION-linux-x86_64.tar.gz   the program (libopenmpt and what it needs in lib/, found
 #                                      through the program's run path), the songs, install.sh
 #   NAME-VERSION-windows-x64.zip       korvath.exe (the mingw-w64 run-time linked in), the songs
 #   NAME-VERSION-windows-x86.zip       the same, 32-bit
 #   NAME-VERSION-web.zip               the page's static folder
 #   korvath-VERSION-source.tar.gz      the engine's source (git archive of the last commit)
+#   korvath-maker-VERSION-linux-x86_64.tar.gz   the maker's kit: disktool, the four engines, the
+#                                      starter's modules, README.txt and LICENSES/
 #   SHA256SUMS
-# each with README.txt and LICENSES/. NAME is the disk's title folded to a file name, VERSION the
-# project's. The same commit gives the same bytes: times are the last commit's
-# (SOURCE_DATE_EPOCH), entries sorted, owners and modes fixed, the programs stripped of what
-# names the machine that built them.
+# each download with README.txt and LICENSES/. NAME is the disk's title folded to a file name,
+# VERSION the project's (with -dirty when the tree has uncommitted changes, whose diff then goes
+# into the source archive). It builds the four engines (build/, build-win64/, build-win32/,
+# build-web/: the test command's builds, configured here only when missing; only what is out of
+# date is built), stages them (scripts/engines.sh) and hands the disk to `disktool release`,
+# which is what the kit runs: the same description gives the same downloads both ways. The same
+# commit gives the same bytes: every time is the last commit's (SOURCE_DATE_EPOCH), entries are
+# sorted, owners and modes fixed, the programs stripped of what names the machine.
 #   bash scripts/release.sh [--disk FILE] [--out DIR]
-# The builds are the test command's (build/, build-win64/, build-win32/, build-web/), configured
-# here only when missing and told the disk's description (KORVATH_DISK); only what is out of date
-# is built again. Needs the set-up's run, windows and web profiles (scripts/setup.sh).
+# FILE and DIR are taken from the folder it is called in. BUILD_DIR names the Linux build
+# (relative to the clone, or absolute). Needs the set-up's run, windows and web profiles.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-disk=$root/content/disk.txt
-out=$root/dist
+disk="" out=""
 while [ $# -gt 0 ]; do
   case $1 in
     --disk) [ $# -ge 2 ] || { echo "release: --disk needs a file" >&2; exit 2; }; disk=$2; shift ;;
@@ -28,30 +30,30 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+# The caller's paths, before leaving the caller's folder.
+root=$(cd "$(dirname "$0")/.." && pwd)
+disk=$(realpath -m -- "${disk:-$root/content/disk.txt}")
+out=$(realpath -m -- "${out:-$root/dist}")
+cd "$root"
 [ -f "$disk" ] || { echo "release: no disk description at $disk" >&2; exit 1; }
-disk=$(realpath "$disk")
-host=${BUILD_DIR:-build}
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-commit=$(git rev-parse HEAD)
-version=$(sed -n 's/^project(korvath VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+case ${BUILD_DIR:-build} in /*) host=$BUILD_DIR ;; *) host=$root/${BUILD_DIR:-build} ;; esac
+. scripts/carried.sh
 step() { echo "== release: $*"; }
 
-# use_disk DIR: points the build in DIR at the disk's description when it names another.
-use_disk() {
-  if [ "$(sed -n 's/^KORVATH_DISK:[A-Z]*=//p' "$1/CMakeCache.txt")" != "$disk" ]; then
-    cmake -B "$1" -DKORVATH_DISK="$disk" >/dev/null
-  fi
-}
+version=$(sed -n 's/^project(korvath VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+if [ -n "$(git status --porcelain)" ]; then
+  version=$version-dirty
+  echo "release: the tree has uncommitted changes: the version is $version" >&2
+fi
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 
-step "the builds, for $disk"
+step "the engines"
 if [ ! -f "$host/CMakeCache.txt" ]; then # as scripts/build.sh configures it, without the tests
   cmake -S . -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF >/dev/null
 fi
-use_disk "$host"
-ninja -C "$host" disk disktool
-if ninja -C "$host" -t targets all | grep -q '^icons:'; then ninja -C "$host" icons; fi
-disktool=$root/$host/tools/disktool/disktool
+ninja -C "$host" korvath disktool
+disktool=$host/tools/disktool/disktool
 bash cmake/build-libopenmpt-mingw.sh # no-ops once built
 for target in x86_64:build-win64 i686:build-win32; do
   arch=${target%%:*} dir=${target#*:}
@@ -60,8 +62,6 @@ for target in x86_64:build-win64 i686:build-win32; do
       -DKORVATH_PLATFORM=win32 -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" >/dev/null
   fi
   ninja -C "$dir" korvath_exe
-  "$disktool" assemble "$disk" --engine "$dir/player/korvath.exe" --out "$dir/disk" \
-    --platform windows
 done
 bash cmake/build-libopenmpt-web.sh
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
@@ -70,78 +70,60 @@ if [ ! -f build-web/CMakeCache.txt ]; then # as scripts/web.sh configures it
     -DKORVATH_PLATFORM=web >/dev/null
 fi
 ninja -C build-web engine_web
-"$disktool" assemble "$disk" --engine build-web/engine --out build-web/disk --platform web
 
-step "the archives"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$disktool" disk "$disk" >"$work/disk.json"
-# NAME: the title in lower case, letters and digits kept (accents dropped), the rest as '-'.
-name=$(python3 -c '
-import sys, unicodedata, re
-t = unicodedata.normalize("NFKD", sys.argv[1]).encode("ascii", "ignore").decode().lower()
-print(re.sub(r"[^a-z0-9]+", "-", t).strip("-") or "disk")' "$("$disktool" disk "$disk" --title)")
-base=$name-$version
+step "the engines staged"
+BUILD_DIR=$host bash scripts/engines.sh "$work/engines" "$version" "$SOURCE_DATE_EPOCH"
+
+step "the downloads of $disk"
 mkdir -p "$out"
-rm -f "$out/$base"-*.tar.gz "$out/$base"-*.zip "$out/SHA256SUMS"
+"$disktool" release "$disk" --out "$out" --engines "$work/engines"
 
-# The archive the Linux program carries, its entries in name order, packed again after each
-# stripped program (strip drops what follows the program in its file).
-"$disktool" extract "$host/disk/korvath" "$work/entries" >/dev/null
-mapfile -t entries < <(find "$work/entries" -type f | LC_ALL=C sort)
-# program SOURCE STRIP OUT: SOURCE without symbols, debugging information and build ID (a hash
-# that covers the debugging information, and so the folder it was built in), the archive after it.
-program() {
-  "$2" --strip-all --remove-section=.note.gnu.build-id -o "$3" "$1"
-  "$disktool" pack "$3" "${entries[@]}" >/dev/null
-}
-songs() { # DISK_DIR OUT: the song modules the description names
-  python3 -c 'import json, sys; [print(r["module"]) for r in json.load(open(sys.argv[1]))["songs"]]' \
-    "$work/disk.json" | while IFS= read -r m; do cp "$1/$m" "$2/$m"; done
-}
-release() { # PLATFORM PAYLOAD ARCHIVE
-  python3 scripts/release.py "$1" "$2" "$work/disk.json" "$out/$3" --name "$name" \
-    --version "$version" --epoch "$SOURCE_DATE_EPOCH" --commit "$commit"
-  echo "release: $out/$3 ($(stat -c %s "$out/$3") bytes)"
-}
-
-# Linux: libopenmpt is Debian's shared library, carried in lib/ with the libraries it needs
-# that a desktop may lack; the program finds them through its run path, $ORIGIN/lib.
-linux=$work/linux
-mkdir -p "$linux/lib" "$linux/icons"
-program "$host/player/korvath" strip "$linux/korvath"
-songs "$host/disk" "$linux"
-for lib in libopenmpt.so.0 libmpg123.so.0 libvorbisfile.so.3 libvorbis.so.0 libogg.so.0 libz.so.1; do
-  cp -L "/usr/lib/x86_64-linux-gnu/$lib" "$linux/lib/$lib"
-  chmod 644 "$linux/lib/$lib"
-done
-cp "$host"/icons/korvath-*.png "$linux/icons/" 2>/dev/null || true
-python3 - "$linux/install.sh" "$("$disktool" disk "$disk" --title)" <<'EOF'
-import shlex, sys
-text = open("scripts/install_desktop.sh").read()
-line = "title='' # the disk's title, written in by scripts/release.sh"
-assert line in text
-open(sys.argv[1], "w").write(text.replace(line, "title=" + shlex.quote(sys.argv[2]), 1))
-EOF
-chmod 755 "$linux/install.sh"
-release linux "$linux" "$base-linux-x86_64.tar.gz"
-
-for target in x64:build-win64:x86_64 x86:build-win32:i686; do
-  IFS=: read -r kind dir arch <<<"$target"
-  win=$work/windows-$kind
-  mkdir -p "$win"
-  program "$dir/player/korvath.exe" "$arch-w64-mingw32-strip" "$win/korvath.exe"
-  songs "$dir/disk" "$win"
-  release "windows-$kind" "$win" "$base-windows-$kind.zip"
-done
-
-web=$work/web
-cp -r build-web/disk "$web"
-rm -rf "$web/.archive"
-release web "$web" "$base-web.zip"
-
-git archive --format=tar --prefix="korvath-$version-source/" HEAD | gzip -n -9 \
-  >"$out/korvath-$version-source.tar.gz"
-(cd "$out" && sha256sum -- "$base"-* "korvath-$version-source.tar.gz" >SHA256SUMS)
+step "the maker's kit"
+kit_name=korvath-maker-$version-linux-x86_64
+kit=$work/kit/$kit_name
+mkdir -p "$kit/LICENSES" "$kit/starter/music" "$kit/starter/licences"
+strip --strip-all --remove-section=.note.gnu.build-id -o "$kit/disktool" "$disktool"
+cp -r "$work/engines" "$kit/engines"
+# What disktool needs beyond glibc, libstdc++ and SDL2 (which the Linux download needs too).
+pieces=$work/kit-pieces.txt
+libopenmpt_piece "$kit/LICENSES" "lib/libopenmpt.so.0, from Debian's libopenmpt0 \
+$(debian_version libopenmpt0)" >"$pieces"
+carry_libraries "$kit/lib" "$kit/LICENSES" "$pieces" libgomp.so.1 libimagequant.so.0 \
+  libmpg123.so.0 libogg.so.0 libopenmpt.so.0 libpng16.so.16 libvorbis.so.0 libvorbisfile.so.3 \
+  libz.so.1
+# The starter's placeholder songs (disktool new copies them into a new disk) and their licences.
+"$disktool" new "$work/starter" >/dev/null
+cp "$work/starter/music/"* "$kit/starter/music/"
+cp "$work/starter/licences/"* "$kit/starter/licences/"
+sed "s/@VERSION@/$version/g" docs/kit.txt >"$kit/README.txt"
+cp LICENSE "$kit/LICENSES/korvath.txt"
+for text in GPL-3 LGPL-2.1; do cp "/usr/share/common-licenses/$text" "$kit/LICENSES/$text.txt"; done
+{
+  echo "The licences of everything in the maker's kit"
+  echo
+  echo "korvath (disktool and the engines), GPL-3.0-or-later: korvath.txt"
+  echo "  (built from commit $(git rev-parse HEAD); its source is"
+  echo "  engines/release/korvath-$version-source.tar.gz)"
+  sed 's/ *| */|/g' "$pieces" | while IFS='|' read -r file what from; do
+    echo "$what: $file"
+    echo "  ($from)"
+  done
+  echo "The engines' own licences, which every download carries: engines/release/licences/"
+  echo "The starter's songs (starter/music/, from Debian's game packages): starter/licences/"
+  echo "The full texts of the licences the files above name: GPL-3.txt, LGPL-2.1.txt"
+} >"$kit/LICENSES/README.txt"
+# Fixed modes and order, every time the last commit's, owners 0: the same bytes every time.
+find "$kit" -type d -exec chmod 755 {} +
+find "$kit" -type f -exec chmod 644 {} +
+chmod 755 "$kit/disktool" "$kit/engines/linux-x86_64/korvath" "$kit/engines/release/install.sh"
+tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owner \
+  -C "$work/kit" -cf - "$kit_name" | gzip -n -9 >"$out/$kit_name.tar.gz"
+echo "release: $out/$kit_name.tar.gz ($(stat -c %s "$out/$kit_name.tar.gz") bytes)"
+# SHA256SUMS: disktool's lines for the downloads and the source, and the kit's.
+(cd "$out" && sha256sum -- "$kit_name.tar.gz") | cat "$out/SHA256SUMS" - | LC_ALL=C sort -k 2 \
+  >"$work/SHA256SUMS"
+mv "$work/SHA256SUMS" "$out/SHA256SUMS"
 step "done: $out"
 cat "$out/SHA256SUMS"

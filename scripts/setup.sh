@@ -23,8 +23,9 @@ RUN_PACKAGES=(
   libsdl2-dev libopenmpt-dev libpng-dev
   # disktool converts a maker's PNG art: libimagequant chooses the palettes
   libimagequant-dev
-  # MPRIS: the desktop's media controls see and drive the disk over the session bus
-  libdbus-1-dev
+  # MPRIS: the desktop's media controls see and drive the disk over the session bus (the
+  # program loads libdbus-1 at run time; nothing to build against)
+  libdbus-1-3
   heroes-sound-tracks tecnoballz-data freedroid-data
   xvfb xdotool imagemagick sox
   # X fonts, so the program's message boxes can be drawn under Xvfb
@@ -36,8 +37,9 @@ TEST_PACKAGES=(
   libgif-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev fonts-dejavu-core
   # the end-to-end driver and the window lookups it makes
   python3 x11-utils
-  # the release's tests: its zips unpacked, the menu entry validated
-  unzip desktop-file-utils
+  # the release's tests: its zips unpacked, the menu entry validated; the release benchmark's
+  # peer packs with zip
+  unzip zip desktop-file-utils
   # a session bus of the tests' own, and the tools desktops drive MPRIS players with
   dbus-daemon playerctl systemd
 )

@@ -2,18 +2,21 @@
 // properties (Get, GetAll, PropertiesChanged; Set is refused: nothing here is writable) and
 // introspection. Commands go into the input state as the media keys' codes, so the frame loop
 // acts on them as on a key press: Next, Previous, Pause, Play, PlayPause, Stop (a pause: the disk
-// has no stopped state), Quit (Escape). One private connection, used by one thread only.
+// has no stopped state), Quit (Escape). One private connection, used by one thread only. libdbus
+// is loaded at run time (dbus_sdl.cpp): without it there is no MPRIS, and the disk plays on.
 #include "system/mpris_sdl.h"
+#include "system/dbus_sdl.h"
 #include "system/system.h"
 
 #include <SDL.h>
-#include <dbus/dbus.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace s_dbus;
 
 namespace {
 
@@ -345,6 +348,11 @@ bool mpris_open(const std::string &name_of_disk, std::string &name, std::string 
                     stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
     if (!(address && *address) && !user_bus) {
         why = "no session bus";
+        return false;
+    }
+    const char *missing = nullptr;
+    if (!s_dbus_load(missing)) {
+        why = missing;
         return false;
     }
     DBusError err;

@@ -154,7 +154,8 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
         {replace(base, "greets  0 |", "greets  5 |"), "disk.txt:32: a greetings line is"},
         {replace(base, "greets  0 |", "greets  0"), "disk.txt:32: a greetings line is"},
         {replace(base, "title   Test", "name    Test"),
-         "disk.txt:1: 'name' is none of title, song, hidden, credit, greets, art, dither"},
+         "disk.txt:1: 'name' is none of title, song, hidden, credit, greets, art, licence, "
+         "dither"},
         {replace(base, "Test Disk", "Test \xC3 Disk"), "disk.txt:1: the line holds bytes that are "
                                                        "not UTF-8"},
         {replace(base, "Test Disk", "Test \xC0\xAF Disk"), "not UTF-8"},
@@ -169,6 +170,13 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
                                          "not have"},
         {base + "art s3.gif a.png\nart s3.gif b.gif\n",
          "disk.txt:34: a second art line for s3.gif (the first is on line 33)"},
+        {base + "licence pkg | a.txt | origin\n", "disk.txt:33: a licence line is: licence FROM "
+                                                  "| FILE | ORIGIN | SOURCE (found 3 fields)"},
+        {base + "licence | a.txt | o | s\n", "disk.txt:33: a licence line is"},
+        {base + "licence other | a.txt | o | s\n",
+         "disk.txt:33: a licence for other, which no credit's FROM names"},
+        {base + "licence pkg | a.txt | o | s\nlicence pkg | b.txt | o | s\n",
+         "disk.txt:34: a second licence line for pkg (the first is on line 33)"},
         {base + "dither maybe\n", "disk.txt:33: a dither line is: dither off|on"},
         {base + "dither off\ndither on\n", "disk.txt:34: a second dither line (the first is "
                                            "on line 33)"},
@@ -205,6 +213,20 @@ TEST(DiskRead, ArtLinesNameEachPicturesSource) {
     ASSERT_TRUE(disk_parse(small_disk(), "disk.txt", disk, error)) << error;
     EXPECT_TRUE(disk.dither); // on unless said
     EXPECT_TRUE(disk.art.empty());
+}
+
+TEST(DiskRead, LicenceLinesNameEachFromsText) {
+    std::string text = small_disk() + "licence  pkg | licences/pkg copyright.txt | my own | the "
+                                      "modules | themselves\n";
+    DiskText disk;
+    std::string error;
+    ASSERT_TRUE(disk_parse(text, "disk.txt", disk, error)) << error;
+    ASSERT_EQ(disk.licences.size(), 1u);
+    EXPECT_EQ(disk.licences[0].from, "pkg");
+    EXPECT_EQ(disk.licences[0].file, "licences/pkg copyright.txt");
+    EXPECT_EQ(disk.licences[0].origin, "my own");
+    EXPECT_EQ(disk.licences[0].source, "the modules | themselves"); // the last field keeps '|'
+    EXPECT_EQ(disk.licences[0].line, 33);
 }
 
 TEST(DiskRead, AFileThatCannotBeReadIsAnError) {

@@ -1,9 +1,11 @@
-// disktool pack, list and extract run as a user runs them.
+// disktool pack, list, extract and icons run as a user runs them.
 #include "tests/archive/archive_craft.h"
 #include "tests/support/process.h"
+#include "tools/art/art.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -215,4 +217,47 @@ TEST_F(Disktool, ExtractWritesWhatTheProgramWouldLoad) {
     EXPECT_NE(r.err.find("skipping entry 1 'pic.GIF'"), std::string::npos) << r.err;
     EXPECT_EQ(read_file(dir.path("out/Pic.gif")), (Bytes{'f', 'i', 'r', 's', 't'}));
     EXPECT_FALSE(std::filesystem::exists(dir.path("out/pic.GIF")));
+}
+
+// A dial of three colours: clear corners and hub (colour 0), a red ring with a green quarter.
+Bytes test_dial() {
+    std::vector<uint8_t> index(256 * 256);
+    uint8_t rgb[256][3] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}};
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            double dx = x - 127.5, dy = y - 127.5, r = std::hypot(dx, dy);
+            index[size_t(y) * 256 + size_t(x)] = r < 60 || r > 120 ? 0 : dx > 0 && dy > 0 ? 2 : 1;
+        }
+    return art_gif(256, 256, index.data(), rgb);
+}
+
+TEST_F(Disktool, IconsAreTheDialDrawnSmallWithItsClearParts) {
+    ASSERT_EQ(disktool({"pack", host, put("clock.gif", test_dial())}).code, 0);
+    std::filesystem::create_directories(dir.path("icons"));
+    ProcessResult r = disktool({"icons", host, dir.path("icons")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        ArtRgba icon;
+        std::string error, name = dir.path("icons/korvath-" + std::to_string(size) + ".png");
+        ASSERT_TRUE(art_read_png(name, icon, error)) << name << ": " << error;
+        ASSERT_EQ(icon.w, size);
+        ASSERT_EQ(icon.h, size);
+        auto at = [&](double fx, double fy) {
+            size_t x = size_t(fx * size), y = size_t(fy * size);
+            return std::vector<int>(&icon.px[(y * size_t(size) + x) * 4],
+                                    &icon.px[(y * size_t(size) + x) * 4 + 4]);
+        };
+        EXPECT_EQ(at(0, 0)[3], 0) << size << ": a corner";
+        EXPECT_EQ(at(0.5, 0.5)[3], 0) << size << ": the hub";
+        EXPECT_EQ(at(0.5, 0.14), (std::vector<int>{255, 0, 0, 255})) << size << ": the ring";
+        EXPECT_EQ(at(0.75, 0.75), (std::vector<int>{0, 255, 0, 255})) << size << ": its quarter";
+    }
+    Bytes first = read_file(dir.path("icons/korvath-32.png"));
+    ASSERT_EQ(disktool({"icons", host, dir.path("icons")}).code, 0);
+    EXPECT_EQ(read_file(dir.path("icons/korvath-32.png")), first); // the same bytes again
+
+    ASSERT_EQ(disktool({"pack", host, put("other.gif", test_dial())}).code, 0);
+    ProcessResult none = disktool({"icons", host, dir.path("icons")});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.err, "disktool: icons: " + host + ": no clock.gif in its archive\n");
 }

@@ -377,8 +377,39 @@ def case_no_bus(args, out):
         shutil.rmtree(scratch, ignore_errors=True)
 
 
+def case_no_libdbus(args, out):
+    """On a system without libdbus-1 the disk starts and plays on a session bus, without MPRIS;
+    -v says why. The library is hidden by a preloaded dlopen that refuses it
+    (KORVATH_HIDE_LIBDBUS, built from hide_libdbus.cpp: a system's libdbus cannot be taken
+    away, and on Debian SDL's PulseAudio has it loaded already)."""
+    need_bus()
+    hide = os.environ.get("KORVATH_HIDE_LIBDBUS", "")
+    check(os.path.isfile(hide), "KORVATH_HIDE_LIBDBUS names no library: %r" % hide)
+    display = Display(depth=24)
+    run = e2e.Run(args, args.disk, display, out, "no_libdbus", options=["-v"],
+                  env={"LD_PRELOAD": hide})
+    try:
+        pal = Palettes(0)
+        wid = run.wait_window()[0]
+        wait_view(run, pal, song_shown(0), 5, "song 0")
+        names = busctl_json("list")
+        check(not any(n.get("name", "").startswith(NAME) for n in names),
+              "the disk is on the bus without libdbus: %r" % names)
+        display.key(wid, "Right")
+        wait_view(run, pal, song_shown(1), 3, "song 1 after Right")
+        display.key(wid, "Escape")
+        check(run.wait_exit(5) == 0, "exit code")
+        lines = [l for l in run.stderr().splitlines() if l.startswith("mpris")]
+        check(lines == ["mpris: not on a session bus (libdbus-1.so.3 cannot be loaded)"],
+              "-v says %r" % lines)
+    finally:
+        run.finish()
+        display.close()
+
+
 CASES = {
     "mpris": case_mpris,
+    "no_libdbus": case_no_libdbus,
     "pause": case_pause,
     "keys": case_keys,
     "no_bus": case_no_bus,

@@ -35,14 +35,19 @@ xvfb_start "$work" 1024x768x24 || fail "Xvfb did not start (see $work/xvfb.log)"
 program=$!
 window=$(xvfb_window "$title" 60)
 [ -n "$window" ] || fail "no window titled '$title'"
-sleep 2
-import -window "$window" "$work/start.png"
-panel_shows start.png song00.gif || fail "song 1's picture is not shown"
+# shows SHOT PICTURE: waits up to 20 s (a loaded machine starts Wine slowly) for the panel.
+shows() {
+  for _ in $(seq 40); do
+    import -window "$window" "$work/$1"
+    panel_shows "$1" "$2" && return 0
+    sleep 0.5
+  done
+  return 1
+}
+shows start.png song00.gif || fail "song 1's picture is not shown"
 # (142, 180) lies on the ring straight right of the centre: the segment of song 4.
 xdotool mousemove --window "$window" 142 180 click 1
-sleep 1.5
-import -window "$window" "$work/picked.png"
-panel_shows picked.png song03.gif || fail "the click did not pick song 4"
+shows picked.png song03.gif || fail "the click did not pick song 4"
 xdotool mousemove --window "$window" 175 125
 xdotool keydown Escape
 sleep 0.4

@@ -28,6 +28,13 @@ bool art_read_png(const std::string &path, ArtRgba &out, std::string &error);
 
 // Writes RGBA as an 8-bit PNG (tests and the benchmark).
 bool art_write_png(const std::string &path, const ArtRgba &pic);
+// The same PNG as bytes: the same bytes for the same pixels (no time, no text chunk).
+std::vector<uint8_t> art_png(const ArtRgba &pic);
+
+// PIC (square) drawn at SIZE x SIZE for a desktop or a web page: each pixel the mean of 8 x 8
+// points of PIC, colours weighted by their alpha, so transparent parts stay clear and edges come
+// out smooth at every size. The disk's icon is its dial drawn so (disktool icons).
+ArtRgba art_icon(const ArtRgba &pic, int size);
 
 // Pixels with alpha below one half become black, the others opaque with their colour: what an
 // opaque picture shows of a PNG with transparency.

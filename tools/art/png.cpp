@@ -87,6 +87,22 @@ bool art_read_png(const std::string &path, ArtRgba &out, std::string &error) {
     return read_rgba(file.f, out, error);
 }
 
+std::vector<uint8_t> art_png(const ArtRgba &pic) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(pic.w);
+    image.height = png_uint_32(pic.h);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, pic.px.data(), 0, nullptr)) return {};
+    std::vector<uint8_t> out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pic.px.data(), 0, nullptr))
+        return {};
+    out.resize(size);
+    return out;
+}
+
 bool art_write_png(const std::string &path, const ArtRgba &pic) {
     png_image image;
     std::memset(&image, 0, sizeof image);

@@ -210,6 +210,16 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
             disk.greets[f[0][0] - '0'].push_back(f[1]);
         } else if (kind == "art") {
             if (!read_art(r, rest, disk)) return false;
+        } else if (kind == "licence") {
+            std::vector<std::string> f = fields(rest, 4); // SOURCE keeps any further '|'
+            if (f.size() != 4 || f[0].empty() || f[1].empty())
+                return r.fail("a licence line is: licence FROM | FILE | ORIGIN | SOURCE (found " +
+                              std::to_string(f.size()) + " fields)");
+            for (const DiskLicence &l : disk.licences)
+                if (l.from == f[0])
+                    return r.fail("a second licence line for " + f[0] + " (the first is on line " +
+                                  std::to_string(l.line) + ")");
+            disk.licences.push_back({f[0], f[1], f[2], f[3], r.line});
         } else if (kind == "dither") {
             if (dither_line)
                 return r.fail("a second dither line (the first is on line " +
@@ -218,7 +228,7 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
             disk.dither = rest == "on", dither_line = r.line;
         } else {
             return r.fail("'" + kind +
-                          "' is none of title, song, hidden, credit, greets, art, dither");
+                          "' is none of title, song, hidden, credit, greets, art, licence, dither");
         }
     }
 
@@ -245,6 +255,13 @@ bool disk_parse(const std::string &text, const std::string &name, DiskText &disk
             r.line = c.first;
             return r.fail("a credit for " + picture + ", which no song or hidden row shows");
         }
+    for (const DiskLicence &l : disk.licences) {
+        bool credited = false;
+        for (const std::vector<DiskTrack> *rows : {&disk.songs, &disk.hidden})
+            for (const DiskTrack &t : *rows) credited |= t.package == l.from;
+        r.line = l.line;
+        if (!credited) return r.fail("a licence for " + l.from + ", which no credit's FROM names");
+    }
     std::vector<std::string> pictures = disk_pictures(disk);
     for (const DiskArt &a : disk.art)
         if (std::find(pictures.begin(), pictures.end(), a.picture) == pictures.end()) {

@@ -26,13 +26,24 @@ struct DiskArt {
     int line = 0;
 };
 
+// A licence line: the licence text of the modules whose credit names FROM, for the downloads'
+// LICENSES/, and where they and their source come from.
+struct DiskLicence {
+    std::string from;   // a credit's FROM
+    std::string file;   // the licence text: relative to the description's folder, or absolute
+    std::string origin; // what FROM is ("Debian's heroes-sound-tracks package")
+    std::string source; // where the modules' source is
+    int line = 0;
+};
+
 struct DiskText {
     std::string title;
     std::vector<DiskTrack> songs;  // DISK_SONGS, in programme order
     std::vector<DiskTrack> hidden; // DISK_HIDDEN
     std::vector<std::string> greets[DISK_PAGES];
-    std::vector<DiskArt> art; // at most one per picture
-    bool dither = true;       // PNGs quantized with dithering ("dither off" for pixel art)
+    std::vector<DiskArt> art;          // at most one per picture
+    std::vector<DiskLicence> licences; // at most one per FROM
+    bool dither = true;                // PNGs quantized with dithering ("dither off" for pixel art)
 };
 
 // Where one picture of the disk comes from.

@@ -164,6 +164,20 @@ void write_program(const DiskParts &parts, const fs::path &engine, const fs::pat
     write_whole(to, bytes, true);
 }
 
+// The libraries a Linux engine carries in lib/ beside it (found through its run path $ORIGIN/lib:
+// libopenmpt and what it needs) go with it into STAGE/lib/, mode 644. An engine in a build has
+// none: it finds the system's.
+void write_libraries(const fs::path &lib, const fs::path &stage) {
+    std::error_code ec;
+    if (!fs::is_directory(lib, ec)) return;
+    fs::create_directory(stage / "lib", ec);
+    if (ec) s_panic("assemble: cannot make %s/lib: %s", stage.c_str(), ec.message().c_str());
+    for (const fs::directory_entry &e : fs::directory_iterator(lib, ec))
+        if (e.is_regular_file())
+            write_whole(stage / "lib" / e.path().filename(), read_whole(e.path().string()), false);
+    if (ec) s_panic("assemble: cannot read %s: %s", lib.c_str(), ec.message().c_str());
+}
+
 } // namespace
 
 bool disk_platform_named(const std::string &name, DiskPlatform &platform) {
@@ -269,6 +283,7 @@ void disk_write(const DiskParts &parts, DiskPlatform platform, const std::string
             write_web(parts, from, stage);
         else
             write_program(parts, from, stage / disk_program(platform));
+        if (platform == DiskPlatform::Linux) write_libraries(from.parent_path() / "lib", stage);
         for (const DiskParts::Module &m : parts.songs)
             write_whole(stage / m.name, read_whole(m.path), false);
         fs::permissions(stage,

@@ -1,7 +1,9 @@
-// disktool new DIR: a starter disk for a maker to change: a commented description (disk.txt)
-// and PNG templates at the sizes the program demands, showing where it draws and takes clicks.
-// Its songs are Debian's game music the run set-up installs, named where Debian put them: they
-// are placeholders the maker replaces, so they are not copied into DIR.
+// disktool new DIR: a starter disk for a maker to change: a commented description (disk.txt),
+// PNG templates at the sizes the program demands, showing where it draws and takes clicks, and
+// placeholder songs: fifteen modules of Debian's game music in DIR/music/ with their packages'
+// licences in DIR/licences/, so the starter plays and releases as it is, anywhere. They come
+// from starter/ beside disktool (the maker's kit carries them) or from where Debian put them
+// (a clone's set-up installs the packages).
 #include "tools/disktool/disktool.h"
 #include "tools/disktool/template.h"
 
@@ -56,6 +58,19 @@ const StarterTrack starter_hidden[2] = {
      "GPL-2+", "freedroid-data"},
 };
 
+struct StarterPackage {
+    const char *name, *source; // the Debian package, its source package
+};
+const StarterPackage starter_packages[3] = {{"heroes-sound-tracks", "heroes-sound-tracks"},
+                                            {"tecnoballz-data", "tecnoballz"},
+                                            {"freedroid-data", "freedroid"}};
+
+// "music/heroes02.xm": where DIR keeps a starter module, under its Debian file name.
+std::string music_path(const StarterTrack &s) {
+    std::string source = s.source;
+    return "music/" + source.substr(source.find_last_of('/') + 1);
+}
+
 bool exists(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -74,22 +89,25 @@ bool make_folders(const std::string &path) {
 std::string description() {
     std::string t;
     t += "# A disk of your own. Every path here is relative to this file (or absolute).\n"
-         "# Play it (assembled afresh each time) from the top of the korvath clone:\n"
-         "#     bash scripts/disktool.sh play path/to/this/disk.txt\n"
-         "# Check it without assembling:\n"
-         "#     bash scripts/disktool.sh disk path/to/this/disk.txt --check\n"
-         "# The grammar is in korvath's docs/making-a-disk.md.\n\n"
+         "# With the maker's kit, from the kit's folder:\n"
+         "#     ./disktool play path/to/this/disk.txt             plays it\n"
+         "#     ./disktool disk path/to/this/disk.txt --check     checks it\n"
+         "#     ./disktool release path/to/this/disk.txt          its four downloads, in dist/\n"
+         "# From the top of a korvath clone: bash scripts/disktool.sh play path/to/this/disk.txt\n"
+         "# (and disk ... --check), and bash scripts/release.sh --disk path/to/this/disk.txt.\n"
+         "# The grammar is in the kit's README.txt and korvath's docs/making-a-disk.md.\n\n"
          "# The window's title.\n"
          "title My Own Disk\n\n"
          "# The 13 songs, in programme order: row k is the dial's segment k + 1.\n"
          "#   song MODULE PICTURE SOURCE\n"
          "# MODULE: the 8.3 name the program plays beside itself; PICTURE: the name of its panel\n"
          "# picture (160 x 230, drawn from an art line below); SOURCE: the module file (MOD, XM,\n"
-         "# S3M, IT...) copied as MODULE. These are Debian's game music: put your own here.\n";
+         "# S3M, IT...) copied as MODULE. These are Debian's game music in music/: put your\n"
+         "# own here.\n";
     for (int i = 0; i < 13; i++) {
         char row[256];
         std::snprintf(row, sizeof row, "song    %-12s song%02d.gif  %s\n", starter_songs[i].module,
-                      i + 1, starter_songs[i].source);
+                      i + 1, music_path(starter_songs[i]).c_str());
         t += row;
     }
     t += "\n# The 2 hidden tracks: the first plays from the frame's bottom-right corner, the\n"
@@ -98,7 +116,7 @@ std::string description() {
     for (int i = 0; i < 2; i++) {
         char row[256];
         std::snprintf(row, sizeof row, "hidden  %-12s hidden%d.gif %s\n", starter_hidden[i].module,
-                      i + 1, starter_hidden[i].source);
+                      i + 1, music_path(starter_hidden[i]).c_str());
         t += row;
     }
     t += "\n# What each song's and hidden track's picture says: TITLE | COMPOSER | FORMAT |\n"
@@ -114,6 +132,13 @@ std::string description() {
     }
     for (int i = 0; i < 2; i++)
         credit("hidden" + std::to_string(i + 1) + ".gif", starter_hidden[i]);
+    t += "\n# The licence of the modules each credit's FROM names, for the downloads' LICENSES/:\n"
+         "# the licence's text (a file), what FROM is, and where the modules' source is.\n"
+         "#   licence FROM | FILE | ORIGIN | SOURCE\n";
+    for (const StarterPackage &p : starter_packages)
+        t += std::string("licence ") + p.name + " | licences/" + p.name + ".txt | Debian's " +
+             p.name + " package | Debian's source package " + p.source + " (apt-get source " +
+             p.name + ")\n";
     t += "\n# The greetings pages' text (0-4), for your own notes: the pages the disk shows are\n"
          "# the pictures greets0.gif .. greets4.gif below.\n"
          "greets 0 | = Greetings\n"
@@ -143,6 +168,27 @@ std::string description() {
     return t;
 }
 
+// Where a starter file is: in starter/ beside disktool (KIT: "music/x.mod"), else at DEBIAN.
+std::string starter_file(const std::string &kit, const std::string &debian) {
+    std::string home = tool_folder();
+    if (!home.empty() && exists(home + "/starter/" + kit)) return home + "/starter/" + kit;
+    return exists(debian) ? debian : "";
+}
+
+bool copy_file(const std::string &from, const std::string &to) {
+    std::FILE *in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::FILE *out = std::fopen(to.c_str(), "wb");
+    bool ok = out != nullptr;
+    char buffer[65536];
+    for (size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = std::fwrite(buffer, 1, n, out) == n;
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
 } // namespace
 
 int cmd_new(int argc, char **argv) {
@@ -168,13 +214,41 @@ int cmd_new(int argc, char **argv) {
     for (int i = 0; i < 5; i++)
         pictures.push_back({"greets" + std::to_string(i) + ".png",
                             template_panel("PAGE " + std::to_string(i + 1), 180 + i * 12, true)});
+    // The starter's modules and licences: (where it is, where DIR keeps it).
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const StarterTrack *rows : {starter_songs, starter_hidden})
+        for (int i = 0; i < (rows == starter_songs ? 13 : 2); i++) {
+            std::string keep = music_path(rows[i]), from = starter_file(keep, rows[i].source);
+            if (from.empty())
+                return tool_fail("new: the starter's " + keep.substr(6) +
+                                 " is neither in starter/music/ beside disktool nor at " +
+                                 rows[i].source + "; nothing was written");
+            copies.push_back({from, keep});
+        }
+    for (const StarterPackage &p : starter_packages) {
+        std::string keep = std::string("licences/") + p.name + ".txt";
+        std::string from =
+            starter_file(keep, std::string("/usr/share/doc/") + p.name + "/copyright");
+        if (from.empty())
+            return tool_fail("new: the licence of " + std::string(p.name) +
+                             " is neither in starter/licences/ beside disktool nor in "
+                             "/usr/share/doc; nothing was written");
+        copies.push_back({from, keep});
+    }
     // A maker's own work is never written over.
     if (exists(disk)) return tool_fail("new: " + disk + " exists; nothing was written");
     for (const Out &p : pictures)
         if (exists(art + "/" + p.name))
             return tool_fail("new: " + art + "/" + p.name + " exists; nothing was written");
-    if (!make_folders(art))
-        return tool_fail("new: cannot make " + art + ": " + std::strerror(errno));
+    for (const auto &c : copies)
+        if (exists(dir + "/" + c.second))
+            return tool_fail("new: " + dir + "/" + c.second + " exists; nothing was written");
+    for (const char *folder : {"/art", "/music", "/licences"})
+        if (!make_folders(dir + folder))
+            return tool_fail("new: cannot make " + dir + folder + ": " + std::strerror(errno));
+    for (const auto &c : copies)
+        if (!copy_file(c.first, dir + "/" + c.second))
+            return tool_fail("new: cannot copy " + c.first + " to " + dir + "/" + c.second);
     for (const Out &p : pictures)
         if (!sheet_write_png(p.sheet, art + "/" + p.name))
             return tool_fail("new: cannot write " + art + "/" + p.name);
@@ -184,6 +258,7 @@ int cmd_new(int argc, char **argv) {
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok) return tool_fail("new: cannot write " + disk);
-    std::printf("new: %s and %zu pictures in %s/\n", disk.c_str(), pictures.size(), art.c_str());
+    std::printf("new: %s, %zu pictures in %s/, 15 modules in %s/music/\n", disk.c_str(),
+                pictures.size(), art.c_str(), dir.c_str());
     return 0;
 }

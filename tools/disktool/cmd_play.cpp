@@ -49,17 +49,17 @@ void handle_signals(bool on) {
     for (int sig : signals) sigaction(sig, &act, nullptr);
 }
 
-// The Linux engine: given, or in the maker's kit beside disktool (engines/korvath, or korvath),
-// or in the build disktool was built in (player/korvath).
+// The Linux engine: given, or in the maker's kit beside disktool (engines/linux-x86_64/korvath
+// with its lib/), or in the build disktool was built in (player/korvath).
 std::string find_engine(const std::string &given) {
     if (!given.empty()) return given;
     std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec).parent_path();
-    for (fs::path p : {self / "engines" / "korvath", self / "korvath",
-                       self / ".." / ".." / "player" / "korvath"})
+    fs::path self = tool_folder();
+    for (fs::path p :
+         {self / "engines" / "linux-x86_64" / "korvath", self / ".." / ".." / "player" / "korvath"})
         if (fs::is_regular_file(p, ec)) return p.lexically_normal().string();
-    s_panic("play: no Linux engine beside disktool (%s/engines/korvath) nor in its build; give "
-            "one with --engine FILE",
+    s_panic("play: no Linux engine beside disktool (%s/engines/linux-x86_64/korvath) nor in its "
+            "build; give one with --engine FILE",
             self.c_str());
 }
 

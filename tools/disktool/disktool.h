@@ -17,6 +17,20 @@ int cmd_art(int argc, char **argv);
 int cmd_table(int argc, char **argv);
 int cmd_assemble(int argc, char **argv);
 int cmd_play(int argc, char **argv);
+int cmd_icons(int argc, char **argv);
+int cmd_release(int argc, char **argv);
+
+#include <cstdint>
+#include <vector>
+
+// The sizes of the disk's icons (the hicolor theme's, 16 to 256).
+constexpr int DISK_ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
+// The dial (clock.gif) of the archive HOST carries: a disk's program or a web page's archive
+// file. Fatal (s_panic) when HOST cannot be read or its archive has no dial.
+std::vector<uint8_t> disk_dial_gif(const char *host);
+// The disk's icons, one RGBA PNG per DISK_ICON_SIZES size, drawn from its dial DIAL_GIF (colour
+// 0 clear, the rest opaque: what the program shows of it). Fatal when it does not decode.
+std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gif);
 
 struct DiskText;
 // Checks every picture and module of DISK (read from the file DESCRIPTION; pictures without an
@@ -25,6 +39,10 @@ struct DiskText;
 // Returns the exit code.
 int disk_check(const DiskText &disk, const std::string &description, const std::string &pictures,
                const char *out);
+
+// The folder the running disktool is in ("" when the system does not say): the maker's kit
+// keeps engines/ and starter/ beside it.
+std::string tool_folder();
 
 // Prints "disktool: <text>" on standard error and returns exit code 1.
 int tool_fail(const std::string &text);

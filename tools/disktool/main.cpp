@@ -56,6 +56,13 @@ const Command commands[] = {
      "      a folder under the temporary folder, play it from there with the options given\n"
      "      (-fullscreen, -zoom 2, ...), and remove the folder when it ends, also on Ctrl+C.\n"
      "      Exits with the program's code."},
+    {"release", cmd_release,
+     "release DISK [--out DIR] [--engines DIR] [--pictures DIR] [--version V] [--epoch SECONDS]",
+     "Make the disk's downloads from the four prebuilt engines (engines/ beside disktool, or\n"
+     "      DIR): NAME-VERSION-linux-x86_64.tar.gz, -windows-x64.zip, -windows-x86.zip and\n"
+     "      -web.zip, each with README.txt and LICENSES/, the engine's source and SHA256SUMS,\n"
+     "      into DIR (default: the folder 'dist' beside DISK). The same inputs give the same\n"
+     "      bytes; VERSION and the archives' time are the engines' unless given."},
     {"table", cmd_table, "table DISK OUT",
      "Write the disk's song table, the archive entry disk.tbl, into the file OUT."},
     {"modinfo", cmd_modinfo, "modinfo FILE",
@@ -63,7 +70,12 @@ const Command commands[] = {
     {"new", cmd_new, "new DIR",
      "Start a disk of your own in DIR: a commented description (disk.txt) and PNG templates\n"
      "      in DIR/art at the sizes the program demands, showing where it draws and takes\n"
-     "      clicks; it plays as it is (disktool play DIR/disk.txt)."},
+     "      clicks, and fifteen placeholder songs in DIR/music with their licences; it plays\n"
+     "      as it is (disktool play DIR/disk.txt)."},
+    {"icons", cmd_icons, "icons HOST OUTDIR",
+     "Draw the disk's desktop icons from the dial the archive in HOST carries (a disk's\n"
+     "      program or a web page's archive file): OUTDIR/korvath-SIZE.png, SIZE 16, 24, 32,\n"
+     "      48, 64, 128 and 256, transparent where the dial is."},
     {"layout", cmd_layout, "layout OUT.png",
      "Draw the screen layout (every box, button and the dial's ring) as a PNG."},
 };

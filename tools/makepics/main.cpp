@@ -1,7 +1,6 @@
 // makepics: draws every picture the disk names and writes them as GIF files.
 //
 //   makepics DISK.TXT FONT_DIR OUT_DIR [--preview FILE.ppm ROW ANGLE]
-//   makepics --icon FONT_DIR SIZE OUT.png   (the desktop icon, drawn from the dial)
 //
 // The output depends only on the description, the fonts and this program: running it again gives
 // the same bytes, which the tests check against the committed pictures.
@@ -13,14 +12,6 @@
 #include <cstring>
 
 int main(int argc, char **argv) {
-    if (argc == 5 && !std::strcmp(argv[1], "--icon")) { // makepics --icon FONT_DIR SIZE OUT.png
-        int size = std::atoi(argv[3]);
-        if (size < 16 || size > 256) fail("--icon: SIZE is 16 to 256");
-        text_init(argv[2]);
-        write_file(argv[4], icon_png(size));
-        text_done();
-        return 0;
-    }
     if (argc != 4 && !(argc == 8 && !std::strcmp(argv[4], "--preview"))) {
         fail("usage: makepics DISK.TXT FONT_DIR OUT_DIR [--preview FILE.ppm ROW ANGLE]");
     }

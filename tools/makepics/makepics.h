@@ -106,8 +106,6 @@ void write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 
 Canvas draw_background(const DiskText &disk);
 Canvas draw_dial();
-// The desktop icon: the dial on a transparent square, SIZE x SIZE, as an RGBA PNG.
-std::vector<uint8_t> icon_png(int size);
 Canvas draw_song(const DiskText &disk, int row);
 Canvas draw_hidden(const DiskText &disk, int which);
 Canvas draw_greets(const DiskText &disk, int page);
