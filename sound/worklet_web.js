@@ -123,9 +123,10 @@ class KorvathSound {
           music = w.sw_load(at, n);
           w.sw_release(at);
         } catch (e) {
-          // libopenmpt gave up on the image in a way that ends the sound layer: a new one.
+          // libopenmpt gave up on the image in a way that ends the sound layer (the wasm build
+          // has no C++ exceptions to catch: its error is a trap): a new one.
           this.start();
-          error = asciiBytes("libopenmpt: " + (e && e.message));
+          error = asciiBytes("libopenmpt: not a module it can read (" + (e && e.message) + ")");
         }
         const v = this.wasm, info = music ? v.sw_info(music) : 0;
         this.loaded = true;

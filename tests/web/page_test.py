@@ -1081,11 +1081,20 @@ def damage_archive(folder):
     open(path, "wb").write(data)
 
 
+def damage_module(folder):
+    """Song 1's module replaced by bytes no player reads as a module."""
+    path = os.path.join(folder, "heroes01.xm")
+    os.unlink(path)
+    open(path, "wb").write(bytes(range(256)) * 4)
+
+
 BAD_FOLDERS = [
     # name, file left out, change to the folder, the message, a console line it leads to
     ("missing module", "heroes01.xm", None,
      "korvath system panic: bass: can't play file heroes01.xm", None),
     ("damaged archive", None, damage_archive, "korvath system panic: ", "archive is damaged"),
+    ("damaged module", None, damage_module,
+     "korvath system panic: bass: can't play file heroes01.xm", "libopenmpt"),
 ]
 
 
@@ -1112,7 +1121,8 @@ def case_bad_folder(browser, page, work, case, results):
                   "no %r in the console: %r" % (console_part, browser.console[-3:]))
         check(browser.eval("Module.korvathNode === null || Module.korvathNode === undefined"),
               "sound still connected")
-        results[name] = message
+        reason = [line for line in browser.console if line.startswith("reason: ")]
+        results[name] = message + ("; " + reason[-1] if reason else "")
     finally:
         server.close()
 
