@@ -5,7 +5,11 @@
 set -euo pipefail
 CACHE=${KORVATH_WEB_CACHE:-/var/cache/korvath-web}
 SRC_CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}/src
-prefix=$CACHE/wasm32
+# Compiled for size, as bitcode for link-time optimisation (the sound thread's program links it
+# with -Oz -flto). The folder is named after the flags, so a cache built with others is never
+# taken for this one; cmake/web.cmake and scripts/setup.sh name the same folder.
+flags="-Oz -flto"
+prefix=$CACHE/wasm32-oz-lto
 # One build at a time per cache (two set-ups on one machine); the second waits, then finds it built.
 mkdir -p "$CACHE"
 exec 9>"$CACHE/.lock"
@@ -38,7 +42,7 @@ mkdir -p "$work"
 (
   cd "$work"
   # No --host: its config.sub does not know wasm32-unknown-emscripten; emconfigure sets the tools.
-  emconfigure "$src/configure" -q --prefix="$prefix" CXXFLAGS="-O2" CFLAGS="-O2" \
+  emconfigure "$src/configure" -q --prefix="$prefix" CXXFLAGS="$flags" CFLAGS="$flags" \
     --enable-static --disable-shared --disable-openmpt123 --disable-examples --disable-tests \
     --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
     --without-vorbisfile --without-pulseaudio --without-portaudio --without-portaudiocpp \

@@ -4,10 +4,16 @@ if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "KORVATH_PLATFORM=web needs emscripten's toolchain: configure through "
                       "emcmake cmake (scripts/web.sh does)")
 endif()
-set(KORVATH_WEB_CACHE /var/cache/korvath-web CACHE PATH
+# The scripts' KORVATH_WEB_CACHE (a scratch cache) when it is set.
+set(web_cache /var/cache/korvath-web)
+if(DEFINED ENV{KORVATH_WEB_CACHE})
+  set(web_cache $ENV{KORVATH_WEB_CACHE})
+endif()
+set(KORVATH_WEB_CACHE ${web_cache} CACHE PATH
     "Where cmake/build-libopenmpt-web.sh keeps libopenmpt for wasm32")
 include(${CMAKE_CURRENT_LIST_DIR}/cross-openmpt.cmake)
-korvath_cached_openmpt(${KORVATH_WEB_CACHE}/wasm32 wasm32
+# The folder named after the flags cmake/build-libopenmpt-web.sh compiles it with.
+korvath_cached_openmpt(${KORVATH_WEB_CACHE}/wasm32-oz-lto wasm32
                        "cmake/build-libopenmpt-web.sh (scripts/web.sh does)")
 # The page's program links with these: one thread, the frame loop yielding to the browser at
 # each presentation (ASYNCIFY); started by the page after its click (callMain).

@@ -111,7 +111,7 @@ if [ $caches -eq 1 ] && [ $windows -eq 1 ] &&
 fi
 
 # Web: libopenmpt for wasm32 with emscripten, built once into its cache from the same source.
-if [ $caches -eq 1 ] && [ $web -eq 1 ] && [ ! -f "${KORVATH_WEB_CACHE:-/var/cache/korvath-web}/wasm32/lib/libopenmpt.a" ]; then
+if [ $caches -eq 1 ] && [ $web -eq 1 ] && [ ! -f "${KORVATH_WEB_CACHE:-/var/cache/korvath-web}/wasm32-oz-lto/lib/libopenmpt.a" ]; then
   need_source web
   bash "$here/../cmake/build-libopenmpt-web.sh"
 fi

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the web engine (build-web/engine/: index.html, korvath.js, korvath.wasm, the same for
-# every disk) and assembles the disk onto it as a web page in build-web/disk/ (the engine's files
-# with the page's title and files filled in, the archive korvath.dat and the song modules): a
-# plain static folder. With --serve, serves it on 127.0.0.1 (python3's http.server, port
-# $KORVATH_WEB_PORT or 8350) and prints the address; with --test, checks the page in headless
-# Chromium (tests/web/page_test.py). With --disk FILE, the page is the disk FILE describes (a
-# description in any folder); the page test knows the shipped disk only, so it does not take
-# --disk.
+# Builds the web engine (build-web/engine/: index.html, korvath.js, korvath.wasm, korvath-sound.js,
+# korvath-sound.wasm and the service worker's template, the same for every disk) and assembles
+# the disk onto it as a web page in build-web/disk/ (the engine's files with the page's title and
+# files filled in, the web app's manifest and icons, the archive korvath.dat and the song
+# modules): a plain static folder. With --serve, serves it on 127.0.0.1 (python3's http.server,
+# port $KORVATH_WEB_PORT or 8350) and prints the address; with --test, checks the page in
+# headless Chromium (tests/web/page_test.py). With --disk FILE, the page is the disk FILE
+# describes (a description in any folder); the page test knows the shipped disk only, so it does
+# not take --disk.
 #   bash scripts/web.sh [--disk FILE] [--serve | --test]
 set -euo pipefail
 serve=0
@@ -51,9 +52,9 @@ emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WE
 ninja -C build-web engine_web
 "$disktool" assemble "$description" --engine build-web/engine --out build-web/disk --platform web
 page=$PWD/build-web/disk
-wasm=$(stat -c %s "$page/korvath.wasm")
-gz=$(gzip -9 -c "$page/korvath.wasm" | wc -c)
-echo "web: the page is in $page (korvath.wasm $wasm bytes, $gz gzipped)"
+wasm=$(cat "$page"/*.wasm | wc -c)
+gz=$(for f in "$page"/*.wasm; do gzip -9 -c "$f"; done | wc -c)
+echo "web: the page is in $page (its .wasm files $wasm bytes, $gz gzipped)"
 
 if [ $test -eq 1 ]; then
   # A second page whose songs are named with '#', '%' and the other marks (tests/web/named_disk.txt).

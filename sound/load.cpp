@@ -1,30 +1,10 @@
 // Loading and freeing the music: decoded outside the device lock, swapped in under it.
+#include "sound/sound_load.h"
 #include "sound/sound_state.h"
 
-#include "archive/archive.h"
-
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-#include <cerrno>
-#include <vector>
 
 namespace {
-
-// Module files larger than this are refused rather than read into memory.
-constexpr uintmax_t MAX_FILE = 64 << 20;
-
-// Why the last load failed.
-char load_error[256];
-
-uint32_t fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
-uint32_t fail(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(load_error, sizeof load_error, format, args);
-    va_end(args);
-    return 0;
-}
 
 // Installs `module` as the one music (nullptr: none) and returns the one it replaced.
 openmpt_module *swap_in(openmpt_module *module) {
@@ -50,14 +30,14 @@ openmpt_module *swap_in(openmpt_module *module) {
 bool mo3_music_too_large(const uint8_t *bytes, size_t size) {
     if (size < 8 || std::memcmp(bytes, "MO3", 3) != 0) return false;
     uint32_t music = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | uint32_t(bytes[7]) << 24;
-    if (music <= MAX_FILE) return false;
-    fail("an MO3 whose music unpacks to %u bytes (a module may have %u)", unsigned(music),
-         unsigned(MAX_FILE));
+    if (music <= SND_MAX_FILE) return false;
+    snd_fail("an MO3 whose music unpacks to %u bytes (a module may have %u)", unsigned(music),
+             unsigned(SND_MAX_FILE));
     return true;
 }
 
 uint32_t load(const void *data, size_t size) {
-    if (!data || size == 0) return fail("empty");
+    if (!data || size == 0) return snd_fail("empty");
     if (mo3_music_too_large(static_cast<const uint8_t *>(data), size)) return 0;
     const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
     int error = 0;
@@ -67,13 +47,13 @@ uint32_t load(const void *data, size_t size) {
                                                                 nullptr, &error, &message, ctls);
     if (!module) {
         const char *text = message ? message : openmpt_error_string(error);
-        fail("libopenmpt: %s", text && *text ? text : "not a module");
+        snd_fail("libopenmpt: %s", text && *text ? text : "not a module");
         if (text != message) openmpt_free_string(text);
         openmpt_free_string(message);
         return 0;
     }
     openmpt_free_string(message);
-    load_error[0] = 0;
+    snd_succeeded();
     // Played once, and undithered so the output is exactly libopenmpt's render.
     openmpt_module_set_repeat_count(module, 0);
     openmpt_module_ctl_set_integer(module, "dither", 0);
@@ -86,27 +66,6 @@ uint32_t load(const void *data, size_t size) {
 
 uint32_t snd_load_memory(const void *data, size_t size) {
     return load(data, size);
-}
-
-uint32_t snd_load_file(const char *name) {
-    // Only a regular file is opened: a pipe or a device could block the player for ever.
-    char why[sizeof load_error];
-    l_file file(l_openfile(name, why, sizeof why));
-    if (!file) return fail("%s", why);
-    // The size of the file opened, not of whatever the name means by now.
-    int64_t size = l_filelength(file.get());
-    if (size < 0) return fail("%s", std::strerror(errno));
-    if (static_cast<uintmax_t>(size) > MAX_FILE)
-        return fail("too large (%lld bytes; a module may have %lld)", static_cast<long long>(size),
-                    static_cast<long long>(MAX_FILE));
-    std::vector<unsigned char> data(static_cast<size_t>(size));
-    if (std::fread(data.data(), 1, data.size(), file.get()) != data.size())
-        return fail("short read");
-    return load(data.data(), data.size());
-}
-
-const char *snd_error() {
-    return load_error;
 }
 
 void snd_music_free(uint32_t music) {

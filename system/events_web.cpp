@@ -1,10 +1,8 @@
 // The page's events into the input state: keys on the window (DOM key codes are the Windows
-// virtual-key codes the state is indexed by), the left button on the canvas mapped from CSS
-// pixels to frame pixels, and the page losing the focus letting every key go.
+// virtual-key codes the state is indexed by) and the page losing the focus letting every key go;
+// the pointer on the canvas is pointer_web.cpp's.
 #include "system/system.h"
 #include "system/system_web.h"
-#include "video/scale.h"
-#include "video/video.h"
 
 #include <emscripten/html5.h>
 
@@ -29,27 +27,6 @@ EM_BOOL key(int type, const EmscriptenKeyboardEvent *e, void *) {
     return EM_FALSE; // the browser keeps its own keys (reload, zoom, ...)
 }
 
-EM_BOOL mouse(int, const EmscriptenMouseEvent *e, void *) {
-    if (e->button != 0) return EM_FALSE; // the left button only
-    if (s_web_ended) {
-        s_web_restart = true;
-        return EM_TRUE;
-    }
-    // The canvas is stretched over its CSS box with the frame's shape kept, so the frame pixel
-    // is the position scaled by the box's size.
-    double w = 0, h = 0;
-    emscripten_get_element_css_size("#screen", &w, &h);
-    VideoRect box{0, 0, static_cast<int32_t>(w + 0.5), static_cast<int32_t>(h + 0.5)};
-    int32_t x, y;
-    if (!v_mapclick(box, video.width, video.height, static_cast<int32_t>(e->targetX),
-                    static_cast<int32_t>(e->targetY), &x, &y))
-        return EM_FALSE;
-    MouseClick.x = x;
-    MouseClick.y = y;
-    MouseClick.pending = 1;
-    return EM_TRUE;
-}
-
 EM_BOOL blur(int, const EmscriptenFocusEvent *, void *) {
     s_release_keys();
     return EM_FALSE;
@@ -62,5 +39,5 @@ void s_events_init() {
     emscripten_set_keydown_callback(window, nullptr, EM_FALSE, key);
     emscripten_set_keyup_callback(window, nullptr, EM_FALSE, key);
     emscripten_set_blur_callback(window, nullptr, EM_FALSE, blur);
-    emscripten_set_mousedown_callback("#screen", nullptr, EM_FALSE, mouse);
+    s_pointer_init();
 }

@@ -1,6 +1,7 @@
 // Web back-end of the failure handler: the message goes to standard error, the browser's console
 // and a box over the page; the music stops and the program ends (the page stays).
 #include "system/failure.h"
+#include "system/panic.h"
 #include "system/system.h"
 #include "system/system_web.h"
 
@@ -18,8 +19,9 @@ EM_JS(void, web_show_box, (const char *caption, const char *text, int error), {
     if (Module.korvathShowBox) Module.korvathShowBox(c, t, !!error);
 });
 
+// Standard error (the console) gets the message and, after a fatal one, the line saying why.
 void s_report(const char *caption, const char *text, bool error) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    s_print_report(caption, text, error);
     std::fflush(stderr);
     web_show_box(caption, text, error ? 1 : 0);
 }

@@ -1,14 +1,18 @@
 // What plays, on the web: the page's Media Session (the browser's media controls, the lock
 // screen, the media keys) gets the song's title, composer, the disk's title and the panel
 // picture as artwork; its next and previous track, play and pause actions come back as the media
-// keys' codes, which the frame loop acts on as it does on every platform.
+// keys' codes, which the frame loop acts on as it does on every platform. The page is told once
+// its thread is free again (the artwork's PNG is made then), not on the way to the frame that
+// shows a click or a song change.
 #include "system/system.h"
 
 #include <emscripten.h>
 
 namespace {
 
-bool art_made[16]; // by track: the page keeps each picture's PNG once made
+bool art_made[16];  // by track: the page keeps each picture's PNG once made
+SNowPlaying latest; // what plays, not told yet while `waiting`
+bool waiting = false;
 
 } // namespace
 
@@ -53,7 +57,16 @@ EM_JS(void, web_media_set,
           session.playbackState = paused ? "paused" : "playing";
       });
 
-void s_now_playing(const SNowPlaying &now) {
+EM_JS(void, web_media_later, (), {
+    setTimeout(
+        function() { Module["_s_web_media_tell"](); }, 0);
+});
+
+// The latest news, told (called by the page once its thread is free).
+extern "C" EMSCRIPTEN_KEEPALIVE void s_web_media_tell() {
+    if (!waiting) return;
+    waiting = false;
+    const SNowPlaying &now = latest;
     std::vector<uint8_t> png;
     bool known = now.track > 0 && now.track < 16;
     if (known && !art_made[now.track] && now.picture && now.colors) {
@@ -65,4 +78,13 @@ void s_now_playing(const SNowPlaying &now) {
                   now.paused ? 1 : 0);
 }
 
-void s_now_playing_end() {}
+void s_now_playing(const SNowPlaying &now) {
+    latest = now;
+    if (!waiting) web_media_later();
+    waiting = true;
+}
+
+// News not told yet is dropped: the pictures it points at go with the teardown.
+void s_now_playing_end() {
+    waiting = false;
+}

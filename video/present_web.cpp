@@ -40,12 +40,15 @@ EM_ASYNC_JS(void, web_next_frame, (), {
     });
 });
 
+// The canvas sized to the frame, with its drawing context made and used once (the first
+// picture put on a canvas costs the browser most), so the first frame comes at once.
 EM_JS(void, web_canvas_init, (int32_t width, int32_t height), {
     var canvas = document.getElementById("screen");
     canvas.width = width;
     canvas.height = height;
-    Module.korvathContext = canvas.getContext("2d");
-    Module.korvathImage = null;
+    var ctx = Module.korvathContext = canvas.getContext("2d");
+    Module.korvathImage = ctx.createImageData(width, height);
+    ctx.putImageData(Module.korvathImage, 0, 0);
 });
 
 void v_canvas_init(int32_t width, int32_t height) {

@@ -567,6 +567,7 @@ struct Engines {
         write_file(web + "/index.html", page);
         write_file(web + "/korvath.js", Bytes(300, 'j'));
         write_file(web + "/korvath.wasm", Bytes(400, 'w'));
+        write_file(web + "/service-worker.js", read_file(KORVATH_WORKER));
         write_file(web + "/icons/any.png", Bytes(10, 'p'));
     }
 };
@@ -631,7 +632,8 @@ TEST(Assemble, EachPlatformsFolderHoldsTheEngineTheArchiveAndTheSongs) {
     ASSERT_EQ(web_run.code, 0) << web_run.err;
     want = songs;
     for (const char *f :
-         {"index.html", "korvath.js", "korvath.wasm", "korvath.dat", "icons", "icons/any.png"})
+         {"index.html", "korvath.js", "korvath.wasm", "korvath.dat", "icons", "icons/any.png",
+          "service-worker.js", "manifest.webmanifest", "icon-192.png", "icon-512.png"})
         want.insert(f);
     EXPECT_EQ(names_in(d.path("out/web")), want);
     EXPECT_EQ(read_file(d.path("out/web/korvath.dat")), archive);
@@ -645,6 +647,56 @@ TEST(Assemble, EachPlatformsFolderHoldsTheEngineTheArchiveAndTheSongs) {
     for (int k = 0; k < 13; k++)
         files += ", \"m" + std::to_string(k) + (k % 2 ? ".xm" : ".mod") + "\"";
     EXPECT_NE(html.find(files + "];"), std::string::npos) << html.substr(0, 2000);
+}
+
+std::string text_of(const std::string &path) {
+    Bytes bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The service worker's version and its list of files, as the assembly wrote them.
+std::pair<std::string, std::string> worker_version_files(const std::string &folder) {
+    std::string js = text_of(folder + "/service-worker.js");
+    size_t v = js.find("var VERSION = \""), f = js.find("var FILES = [");
+    if (v == std::string::npos || f == std::string::npos) return {};
+    v += 15;
+    f += 13;
+    return {js.substr(v, js.find('"', v) - v), js.substr(f, js.find("];", f) - f)};
+}
+
+TEST(Assemble, TheWebFolderIsAnAppThatKeepsItsFiles) {
+    TestDisk d;
+    gif_art(d);
+    d.text.replace(0, d.text.find('\n'), "title Art & <Test> \"1\"");
+    Engines e(d);
+    ASSERT_EQ(assemble(d, e.web, d.path("out/web")).code, 0);
+    // The manifest: the disk's title (as JSON), its icons drawn from the dial at 192 and 512.
+    std::string manifest = text_of(d.path("out/web/manifest.webmanifest"));
+    EXPECT_NE(manifest.find("\"name\": \"Art & \\u003cTest> \\u00221\\u0022\""), std::string::npos)
+        << manifest;
+    for (int size : {192, 512}) {
+        std::string name = "icon-" + std::to_string(size) + ".png";
+        EXPECT_NE(manifest.find("\"src\": \"" + name + "\""), std::string::npos) << manifest;
+        Bytes png = read_file(d.path("out/web/" + name));
+        ASSERT_GT(png.size(), 24u) << name;
+        EXPECT_EQ(png[16] << 24 | png[17] << 16 | png[18] << 8 | png[19], size) << name;
+        EXPECT_EQ(png[20] << 24 | png[21] << 16 | png[22] << 8 | png[23], size) << name;
+    }
+    // The service worker keeps the page's address and every file but itself, and its version
+    // is a function of the files: the same disk again gives the same, another module another.
+    auto [version, files] = worker_version_files(d.path("out/web"));
+    EXPECT_EQ(version.size(), 16u) << version;
+    std::string want = "\"./\"";
+    for (const std::string &name : names_in(d.path("out/web")))
+        if (name != "service-worker.js" && name != "icons") want += ", \"" + name + "\"";
+    EXPECT_EQ(files, want);
+    ASSERT_EQ(assemble(d, e.web, d.path("out/again")).code, 0);
+    EXPECT_EQ(worker_version_files(d.path("out/again")).first, version);
+    Bytes module = read_file(d.path("mods/m3.xm"));
+    module.push_back(0);
+    write_file(d.path("mods/m3.xm"), module);
+    ASSERT_EQ(assemble(d, e.web, d.path("out/changed")).code, 0);
+    EXPECT_NE(worker_version_files(d.path("out/changed")).first, version);
 }
 
 TEST(Assemble, TheOutFolderIsReplacedOnlyWhenItIsADisk) {

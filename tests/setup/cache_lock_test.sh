@@ -40,8 +40,8 @@ for which in mingw web; do
   [ $code1 -eq 0 ] && [ $code2 -eq 0 ] || cat "$work/$which-1.log" "$work/$which-2.log"
 done
 check "each library built once" "$(sort "$src/runs" | tr '\n' ' ')" \
-  "$KORVATH_MINGW_CACHE/i686 $KORVATH_MINGW_CACHE/x86_64 $KORVATH_WEB_CACHE/wasm32 "
-for lib in "$KORVATH_MINGW_CACHE/x86_64" "$KORVATH_MINGW_CACHE/i686" "$KORVATH_WEB_CACHE/wasm32"; do
+  "$KORVATH_MINGW_CACHE/i686 $KORVATH_MINGW_CACHE/x86_64 $KORVATH_WEB_CACHE/wasm32-oz-lto "
+for lib in "$KORVATH_MINGW_CACHE/x86_64" "$KORVATH_MINGW_CACHE/i686" "$KORVATH_WEB_CACHE/wasm32-oz-lto"; do
   check "${lib#"$work"/} installed" "$(cat "$lib/lib/libopenmpt.a" 2>&1)" built
 done
 exit $status

@@ -89,7 +89,7 @@ class Browser:
         self.proc = subprocess.Popen(
             [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
              "--no-first-run", "--disable-background-networking", "--disable-component-update",
-             "--disable-sync", "--mute-audio", "--autoplay-policy=no-user-gesture-required",
+             "--disable-sync", "--mute-audio",
              "--user-data-dir=" + self.profile,
              "--remote-debugging-port=0", "--window-size=900,700", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=open(self.log, "w"))

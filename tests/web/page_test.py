@@ -5,10 +5,13 @@ afresh (after a ring click, a hidden track and an advance), the songs advancing 
 hidden in a background tab, songs named with '#' and '%', the Media Session (credits, artwork,
 next and previous track, pause), and a missing module's message on the page.
 
-    page_test.py PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR NAMED_PAGE_DIR
+    page_test.py [--case NAME] PAGE_DIR DISKTOOL PICTURES_DIR WORK_DIR NAMED_PAGE_DIR
 
-NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html, korvath.js, korvath.wasm
-and korvath.dat, the archive with its song table); it is served with PAGE_DIR's songs under its
+--case runs that case alone (after the first, "disk", when it goes on from it); a case that
+cannot run fails.
+
+NAMED_PAGE_DIR holds the page of tests/web/named_disk.txt (index.html, the engine's files and
+korvath.dat, the archive with its song table); it is served with PAGE_DIR's songs under its
 names.
 """
 import base64
@@ -37,6 +40,9 @@ DIAL_CENTRE = (40, 180)
 NEXT_ORDER = (108, 190)         # a frame pixel of the next-order button, off the ring
 SEGMENT = 2 * math.pi / 13
 RATE, CAPTURE_FRAMES = 44100, 5 * 44100
+# The page and the engine's files: the program and its sound thread.
+PAGE_FILES = ("index.html", "korvath.js", "korvath.wasm", "korvath-sound.js", "korvath-sound.wasm",
+              "service-worker.js", "manifest.webmanifest", "icon-192.png", "icon-512.png")
 
 
 class Failure(Exception):
@@ -182,7 +188,9 @@ def module_orders(module_path):
 
 
 @functools.lru_cache(maxsize=None)
-def native_hash(module_path):
+def native_render(module_path, frames):
+    """The first `frames` stereo frames of a module as the sound layer asks libopenmpt for them
+    (played once, undithered): little-endian 16-bit samples."""
     lib = openmpt()
 
     class Ctl(ctypes.Structure):
@@ -208,13 +216,18 @@ def native_hash(module_path):
     lib.openmpt_module_ctl_set_integer(module, b"dither", 0)
     out = bytearray()
     chunk = (ctypes.c_int16 * (2 * 1024))()
-    while len(out) < CAPTURE_FRAMES * 4:
+    while len(out) < frames * 4:
         got = lib.openmpt_module_read_interleaved_stereo(module, RATE, 1024, chunk)
         if got == 0:
             break
         out += bytes(chunk)[:got * 4]
     lib.openmpt_module_destroy(module)
-    out = out[:CAPTURE_FRAMES * 4]
+    return bytes(out[:frames * 4])
+
+
+@functools.lru_cache(maxsize=None)
+def native_hash(module_path):
+    out = native_render(module_path, CAPTURE_FRAMES)
     h = 0xCBF29CE484222325
     for byte in out:
         h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
@@ -224,11 +237,11 @@ def native_hash(module_path):
 # ---- the page
 
 class Server:
-    """The page's folder on 127.0.0.1, as any static host serves it."""
+    """The page's folder on 127.0.0.1, as any static host serves it (on PORT, else any)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, port=0):
         handler = functools.partial(Quiet, directory=folder)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
         self.thread.start()
@@ -240,16 +253,21 @@ class Server:
 
 class Quiet(http.server.SimpleHTTPRequestHandler):
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+                          **{".wasm": "application/wasm", ".js": "text/javascript",
+                             ".webmanifest": "application/manifest+json"})
 
     def log_message(self, *args):
         pass
 
 
 def open_page(browser, url):
+    """The page loaded and, once it says "Click to start", clicked (not when it has stopped with
+    a message before that: a damaged archive stops it while it loads)."""
     browser.call("Page.navigate", url=url)
-    browser.wait("typeof Module !== 'undefined' && Module.korvathReady === true", 30,
-                 "the page to fetch its files")
+    browser.wait("typeof Module !== 'undefined' && (Module.korvathReady === true || "
+                 "!!Module.korvathMessage)", 30, "the page to fetch its files")
+    if not browser.eval("Module.korvathReady === true"):
+        return
     x, y = browser.eval("(() => { const r = document.getElementById('start')"
                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
     browser.click(x, y)
@@ -313,11 +331,21 @@ def where(x, y):
     return "the dial" if x < 168 and y >= 52 else "the background"
 
 
+def wasm_sizes(page):
+    """The .wasm files the page loads, and their sizes together."""
+    sizes = {name: os.path.getsize(os.path.join(page, name))
+             for name in PAGE_FILES if name.endswith(".wasm")}
+    return "%s bytes together (%s)" % (format(sum(sizes.values()), ","), ", ".join(
+        "%s %s" % (name, format(size, ",")) for name, size in sorted(sizes.items())))
+
+
 def case_disk(browser, url, pics, module1, work, state, results):
     open_page(browser, url)
     browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
     first_ms = browser.eval("Module.korvathFirstFrameMs")
-    results["first frame after the click (ms)"] = round(first_ms)
+    steps = browser.eval("Module.korvathStartSteps || {}")
+    results["first frame after the click (ms)"] = "%d (%s)" % (round(first_ms), ", ".join(
+        "%s %d" % (step, ms) for step, ms in sorted(steps.items(), key=lambda s: s[1])))
     frame = read_frame(browser)
     check(len(frame) == W * H * 4, "canvas is not %d x %d" % (W, H))
     _, _, bg = pics["tlorin.gif"]
@@ -342,7 +370,388 @@ def case_disk(browser, url, pics, module1, work, state, results):
     check(frames == CAPTURE_FRAMES, "native render gave %d frames" % frames)
     check(sound["frames"] == CAPTURE_FRAMES and sound["fnv1a64"] == want,
           "sound fed to WebAudio %r, libopenmpt's own render %s" % (sound, want))
-    results["sound"] = "first 5 s of song 1 equal libopenmpt's native render (FNV-1a %s)" % want
+    results["sound"] = ("first 5 s of song 1, made in %s, equal libopenmpt's native render "
+                        "(FNV-1a %s)" % (browser.eval("Module.korvathSoundThread"), want))
+
+
+# What the page's sound output plays, recorded inside the page: every node the page connects to
+# the speakers is also connected to a recorder on the audio thread, which keeps its samples (as
+# 16-bit, the exact inverse of the page's scaling) until the test asks for them.
+RECORDER = """
+class KorvathRecorder extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.chunks = [];
+    this.port.onmessage = () => {
+      let n = 0;
+      for (const c of this.chunks) n += c.length;
+      const all = new Int16Array(n);
+      n = 0;
+      for (const c of this.chunks) { all.set(c, n); n += c.length; }
+      this.port.postMessage(all, [all.buffer]);
+    };
+  }
+  process(inputs) {
+    const input = inputs[0];
+    if (input.length) {
+      const left = input[0], right = input[1] || input[0], c = new Int16Array(2 * left.length);
+      for (let i = 0; i < left.length; i++) {
+        c[2 * i] = Math.round(left[i] * 32768);
+        c[2 * i + 1] = Math.round(right[i] * 32768);
+      }
+      this.chunks.push(c);
+    }
+    return true;
+  }
+}
+registerProcessor("korvath-recorder", KorvathRecorder);
+"""
+RECORD_SOUND = """
+(() => {
+  const url = URL.createObjectURL(new Blob([%s], {type: "text/javascript"}));
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    const result = connect.call(this, target, ...rest);
+    if (target instanceof AudioDestinationNode) {
+      const source = this, context = this.context;
+      context.korvathRecorderModule = context.korvathRecorderModule ||
+                                      context.audioWorklet.addModule(url);
+      context.korvathRecorderModule.then(() => {
+        const recorder = new AudioWorkletNode(context, "korvath-recorder");
+        connect.call(source, recorder);
+        connect.call(recorder, context.destination); // it outputs silence
+        window.korvathRecorder = recorder;
+      });
+    }
+    return result;
+  };
+})();
+""" % json.dumps(RECORDER)
+
+
+def recorded_sound(browser):
+    """The page's recorded output: little-endian 16-bit stereo samples."""
+    return base64.b64decode(browser.eval("""(async () => {
+        const r = window.korvathRecorder;
+        const all = await new Promise(done => {
+            r.port.onmessage = e => done(e.data);
+            r.port.postMessage("get");
+        });
+        const b = new Uint8Array(all.buffer);
+        let s = '';
+        for (let i = 0; i < b.length; i += 0x8000)
+            s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+        return btoa(s);
+    })()"""))
+
+
+def first_difference(heard, render):
+    """Where the sound heard (from its first sound on) leaves the render: (frames from the first
+    sound, frames heard that are not the music in order, frames of the music skipped); None
+    when it never does. The heard stream is found in the render by its first 1,024 frames."""
+    start = next((i for i in range(0, len(heard), 4) if heard[i:i + 4] != bytes(4)), None)
+    check(start is not None, "the page played only silence")
+    heard = heard[start:]
+
+    def find(piece, after=0):
+        at = render.find(piece, after)
+        while at >= 0 and at % 4:
+            at = render.find(piece, at + 1)
+        return at
+
+    at = find(heard[:4096])
+    check(at >= 0, "the first sound heard is nowhere in libopenmpt's render of song 1")
+    n = min(len(heard), len(render) - at)
+    if heard[:n] == render[at:at + n]:
+        return None
+    i = next(i for i in range(0, n, 4) if heard[i:i + 4] != render[at + i:at + i + 4])
+    # Where the music goes on: the first 256 frames heard after the difference that are the
+    # render's again, later in it.
+    for j in range(i, len(heard) - 1024, 512):
+        resumed = find(heard[j:j + 1024], at + i)
+        if resumed >= 0:
+            return i // 4, (j - i) // 4, (resumed - (at + j)) // 4
+    return i // 4, (len(heard) - i) // 4, 0
+
+
+def case_busy(browser, url, module1, results):
+    """A 300 ms busy loop on the page's thread while song 1 plays: the sound heard (recorded
+    inside the page) goes on without a gap, equal to libopenmpt's own render."""
+    script = browser.call("Page.addScriptToEvaluateOnNewDocument", source=RECORD_SOUND)
+    try:
+        open_page(browser, url)
+        browser.wait("Module.korvathFrames >= 3 && !!window.korvathRecorder", 10,
+                     "the first frames and the recorder")
+        time.sleep(1.5)
+        browser.eval("(() => { const end = performance.now() + 300;"
+                     " while (performance.now() < end) {} })()")
+        time.sleep(1.5)
+        heard = recorded_sound(browser)
+    finally:
+        browser.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+    seconds = len(heard) / 4 / RATE
+    render = native_render(module1, int((seconds + 2) * RATE))
+    gap = first_difference(heard, render)
+    check(gap is None, "with a 300 ms busy loop on the page's thread the sound heard leaves "
+          "libopenmpt's render %.3f s after its first sound: %.0f ms that are not the music in "
+          "order (silence or a repeat), then it goes on %.0f ms further into the music"
+          % (gap[0] / RATE, 1000 * gap[1] / RATE, 1000 * gap[2] / RATE) if gap else "")
+    results["busy page"] = ("%.1f s of sound recorded in the page through a 300 ms busy loop on "
+                            "its thread: no gap, equal to libopenmpt's render" % seconds)
+
+
+def touch(browser, points, hold=0.0):
+    """Fingers (a list of page points) put on the screen together, held `hold` seconds, lifted."""
+    fingers = [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]
+    for n in range(1, len(fingers) + 1):
+        browser.call("Input.dispatchTouchEvent", type="touchStart" if n == 1 else "touchMove",
+                     touchPoints=fingers[:n])
+    if hold:
+        time.sleep(hold)
+    browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+
+def stage_box(browser):
+    return browser.eval("""(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        const s = document.scrollingElement;
+        return {x: r.x, y: r.y, w: r.width, h: r.height, vw: innerWidth, vh: innerHeight,
+                scroll: [s.scrollWidth, s.scrollHeight, scrollX, scrollY],
+                zoom: visualViewport.scale};
+    })()""")
+
+
+# Phones and tablets in DevTools' mobile emulation (CSS size, device pixel ratio), portrait then
+# landscape.
+SCREENS = [("portrait phone", 390, 844, 3), ("landscape phone", 844, 390, 3),
+           ("portrait tablet", 768, 1024, 2)]
+
+
+def case_phone(browser, url, pics, results):
+    """A phone: the disk fills the screen with the frame's shape (its pixels square), taps and
+    a pen act as clicks, a double tap neither zooms nor scrolls, and two fingers held for a
+    second start the second hidden track."""
+    try:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+        seen = []
+        for name, w, h, ratio in SCREENS:
+            browser.call("Emulation.setDeviceMetricsOverride", width=w, height=h,
+                         deviceScaleFactor=ratio, mobile=True)
+            if not seen:
+                browser.call("Page.navigate", url=url)
+                browser.wait("typeof Module !== 'undefined' && Module.korvathReady === true", 30,
+                             "the page to fetch its files")
+                r = browser.eval("(() => { const r = document.getElementById('start')"
+                                 ".getBoundingClientRect(); return [r.x + r.width / 2,"
+                                 " r.y + r.height / 2]; })()")
+                touch(browser, [r])
+                browser.wait("Module.korvathFrames >= 3", 10, "the first frames after a tap")
+            time.sleep(0.3)
+            box = stage_box(browser)
+            check(abs(box["h"] - box["w"] * H / W) < 0.5, "%s: the canvas is %.1f x %.1f, not "
+                  "the frame's shape" % (name, box["w"], box["h"]))
+            check(abs(box["w"] - w) < 1 or abs(box["h"] - h) < 1,
+                  "%s: the canvas (%.1f x %.1f) does not fill the %d x %d screen" %
+                  (name, box["w"], box["h"], w, h))
+            check(box["x"] >= -0.5 and box["y"] >= -0.5 and box["x"] + box["w"] <= w + 0.5 and
+                  box["y"] + box["h"] <= h + 0.5, "%s: the canvas %r leaves the screen" %
+                  (name, box))
+            check(box["scroll"][0] <= w and box["scroll"][1] <= h,
+                  "%s: the page scrolls (%r)" % (name, box["scroll"]))
+            seen.append("%s %dx%d: %.0fx%.0f" % (name, w, h, box["w"], box["h"]))
+        # A tap on the ring's segment 4: song 4.
+        angle = 3 * SEGMENT
+        fx, fy = (round(DIAL_CENTRE[0] + 100 * math.sin(angle)),
+                  round(DIAL_CENTRE[1] - 100 * math.cos(angle)))
+        x, y, _ = frame_point_on_page(browser, fx, fy)
+        touch(browser, [(x, y)])
+        wait_panel(browser, pics["song03.gif"], "song 4's picture not shown after a tap on the ring")
+        # A double tap on the picture: no zoom, no scroll.
+        px, py, _ = frame_point_on_page(browser, 250, 120)
+        for _ in range(2):
+            touch(browser, [(px, py)])
+            time.sleep(0.1)
+        time.sleep(0.5)
+        box = stage_box(browser)
+        check(box["zoom"] == 1 and box["scroll"][2:] == [0, 0],
+              "a double tap zoomed or scrolled: %r" % box)
+        # Two fingers held on the picture for a second: hidden track 2.
+        touch(browser, [(px, py), (px + 30, py + 40)], hold=1.3)
+        wait_panel(browser, pics["hidden2.gif"],
+                   "hidden track 2's picture not shown after two fingers held for a second")
+    finally:
+        browser.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        browser.call("Emulation.setDeviceMetricsOverride", width=900, height=700,
+                     deviceScaleFactor=1, mobile=False)
+    # A pen's press on the hidden spot (a tablet's pen; the emulation's touch is off again):
+    # hidden track 1.
+    time.sleep(0.3)
+    x, y, _ = frame_point_on_page(browser, W - 1, H - 1)
+    for kind in ("mousePressed", "mouseReleased"):
+        browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                     clickCount=1, pointerType="pen")
+    wait_panel(browser, pics["hidden1.gif"], "hidden track 1's picture not shown after a pen's "
+               "press on (349, 249)")
+    results["phone"] = ("%s; a tap on the ring picks song 4, a double tap neither zooms nor "
+                        "scrolls, two fingers held for a second start hidden track 2, a pen's "
+                        "press on the hidden spot starts hidden track 1" % "; ".join(seen))
+
+
+def case_file(browser, page, pics, module1, results):
+    """The folder opened as a file (a double-click on index.html): within 5 s the page says it
+    cannot read its files and what to do (choose the folder, or serve it: the command); with
+    the folder chosen, it plays."""
+    url = "file://" + os.path.join(page, "index.html")
+    browser.call("Page.navigate", url=url)
+    opened = time.time()
+    browser.wait("typeof Module !== 'undefined' && Module.korvathLocal === true", 5,
+                 "the page's word on being opened as a file")
+    said = time.time() - opened
+    text = browser.eval("document.getElementById('local').innerText")
+    shown = browser.eval("!document.getElementById('local').hidden && "
+                         "document.getElementById('start').hidden")
+    check(shown, "the page opened as a file shows %r" % browser.eval(
+        "document.getElementById('stage').innerText"))
+    command = browser.eval("document.getElementById('serve').textContent")
+    check("http.server" in command and page in command,
+          "the command to serve the folder is %r" % command)
+    check("Choose this folder" in text, "the page says %r" % text)
+    # The listener chooses the folder: the page plays from the files picked.
+    document = browser.call("DOM.getDocument")
+    node = browser.call("DOM.querySelector", nodeId=document["root"]["nodeId"],
+                        selector="#folder")["nodeId"]
+    browser.call("DOM.setFileInputFiles", nodeId=node, files=[page])
+    browser.wait("Module.korvathReady === true", 20, "the page to read the chosen folder")
+    x, y = browser.eval("(() => { const r = document.getElementById('start')"
+                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    browser.click(x, y)
+    browser.wait("Module.korvathFrames >= 3", 10, "the first frames from the chosen folder")
+    wait_panel(browser, pics["song00.gif"], "song 1's picture not shown from the chosen folder")
+    sound = browser.wait("Module.korvathSound", 15, "five seconds of sound")
+    want, _ = native_hash(module1)
+    check(sound["fnv1a64"] == want, "from the chosen folder song 1 played %r, not %s" %
+          (sound, want))
+    results["opened as a file"] = (
+        "said in %.1f s: %r; the command: %s; with the folder chosen song 1 plays as libopenmpt "
+        "renders it (the sound made in %s)" % (said, text.split("\n")[0], command,
+                                      browser.eval("Module.korvathSoundThread")))
+
+
+def worker_cache(browser):
+    """The names of the page's service worker's caches, and the addresses the disk's holds."""
+    return browser.eval("""(async () => {
+        const names = await caches.keys();
+        const mine = names.filter(n => n.startsWith('korvath '));
+        const held = mine.length ? (await (await caches.open(mine[mine.length - 1])).keys())
+                                       .map(r => r.url) : [];
+        return {names: mine, held: held};
+    })()""")
+
+
+def worker_files(folder):
+    text = open(os.path.join(folder, "service-worker.js"), encoding="utf-8").read()
+    version = re.search(r'var VERSION = "([0-9a-f]+)";', text).group(1)
+    files = json.loads("[" + re.search(r"var FILES = \[(.*)\];", text).group(1) + "]")
+    return version, files
+
+
+def case_offline(browser, page, disktool, module1, work, results):
+    """After a first visit the page plays with its server stopped (its service worker keeps the
+    page and every file of the disk); a new release served at the same address replaces the
+    old files. The manifest names the disk and its icons; Chromium finds the page installable."""
+    title, _, _ = disk_credits(disktool)
+    version, files = worker_files(page)
+    # Every file the page loads (a release adds README.txt and LICENSES/, which it does not).
+    wanted = set(PAGE_FILES + tuple(page_files(page))) - {"service-worker.js"}
+    check(files[0] == "./" and wanted <= set(files[1:]) and
+          all(os.path.isfile(os.path.join(page, f)) for f in files[1:]),
+          "the service worker keeps %r, the folder holds %r" % (files, sorted(os.listdir(page))))
+    server = Server(page)
+    url = server.url
+    try:
+        open_page(browser, url)
+        browser.wait("Module.korvathFrames >= 3", 10, "the first frames")
+        browser.wait("navigator.serviceWorker.ready.then(r => !!r.active)", 20,
+                     "the service worker to be active")
+        deadline = time.time() + 30
+        while len(worker_cache(browser)["held"]) < len(files):
+            check(time.time() < deadline, "the service worker keeps %d of %d files" %
+                  (len(worker_cache(browser)["held"]), len(files)))
+            time.sleep(0.2)
+        cache = worker_cache(browser)
+        check(cache["names"] == ["korvath %s %s" % (url, version)],
+              "the service worker's caches: %r" % cache["names"])
+        manifest = browser.call("Page.getAppManifest")
+        check(not manifest.get("errors"), "the manifest: %r" % manifest.get("errors"))
+        parsed = json.loads(manifest["data"])
+        check(parsed["name"] == title and [i["sizes"] for i in parsed["icons"]] ==
+              ["192x192", "512x512"], "the manifest says %r" % parsed)
+        for icon in parsed["icons"]:
+            data = open(os.path.join(page, icon["src"]), "rb").read()
+            size = struct.unpack(">II", data[16:24])
+            check(data[:8] == b"\x89PNG\r\n\x1a\n" and "%dx%d" % size == icon["sizes"],
+                  "%s is not a %s PNG" % (icon["src"], icon["sizes"]))
+        errors = browser.call("Page.getInstallabilityErrors").get("installabilityErrors", [])
+        check(not errors, "Chromium does not find the page installable: %r" % errors)
+    finally:
+        server.close()
+    port = int(url.rsplit(":", 1)[1].strip("/"))
+
+    # The server gone: the page, its program and the disk come from the service worker.
+    browser.call("Page.navigate", url=url)
+    browser.wait("typeof Module !== 'undefined' && Module.korvathReady === true", 30,
+                 "the page to load with its server stopped")
+    x, y = browser.eval("(() => { const r = document.getElementById('start')"
+                        ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    browser.click(x, y)
+    browser.wait("Module.korvathFrames >= 3", 10, "the first frames with the server stopped")
+    sound = browser.wait("Module.korvathSound", 15, "five seconds of sound")
+    want, _ = native_hash(module1)
+    check(sound["fnv1a64"] == want, "offline, song 1 played %r, not %s" % (sound, want))
+    made_in = browser.eval("Module.korvathSoundThread")
+    check(browser.eval("fetch('missing.txt').then(() => 'fetched', () => 'refused')") ==
+          "refused", "the server still answers")
+
+    # A new release at the same address (another page title, so another version): after a
+    # visit the service worker holds its files only, and the next visit shows it.
+    new = os.path.join(work, "new-release")
+    shutil.rmtree(new, ignore_errors=True)
+    os.makedirs(new)
+    for name in os.listdir(page):
+        if name not in ("index.html", "service-worker.js"):
+            os.symlink(os.path.join(page, name), os.path.join(new, name))
+    index = open(os.path.join(page, "index.html"), encoding="utf-8").read()
+    marked = title + " (new)"
+    open(os.path.join(new, "index.html"), "w", encoding="utf-8").write(
+        index.replace("<title>%s</title>" % html_escape(title), "<title>%s</title>" %
+                      html_escape(marked)))
+    worker = open(os.path.join(page, "service-worker.js"), encoding="utf-8").read()
+    new_version = "%016x" % (int(version, 16) ^ 1)
+    open(os.path.join(new, "service-worker.js"), "w", encoding="utf-8").write(
+        worker.replace('"%s"' % version, '"%s"' % new_version))
+    server = Server(new, port)
+    try:
+        browser.call("Page.navigate", url=url)
+        deadline = time.time() + 30
+        while worker_cache(browser)["names"] != ["korvath %s %s" % (url, new_version)] or \
+                len(worker_cache(browser)["held"]) < len(files):
+            check(time.time() < deadline, "after a new release the caches are %r" %
+                  worker_cache(browser)["names"])
+            time.sleep(0.2)
+        browser.call("Page.navigate", url=url)
+        browser.wait("document.title === %s" % json.dumps(marked), 10, "the new release's page")
+    finally:
+        server.close()
+    results["offline"] = (
+        "the service worker keeps the %d files (version %s); with the server stopped the page "
+        "loads and song 1 plays as libopenmpt renders it (made in %s); a new release (version "
+        "%s) replaces them; the manifest names %r with icons 192 and 512; installable" %
+        (len(files), version, made_in, new_version, title))
+
+
+def html_escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace(
+        '"', "&quot;")
 
 
 def restart(browser, state, after, results):
@@ -352,6 +761,7 @@ def restart(browser, state, after, results):
     browser.key(27, "Escape")
     browser.wait("Module.korvathEnded === true", 5, "the disk to end after Escape")
     check(browser.eval("Module.korvathNode === null"), "the sound output is still connected")
+    check(browser.eval("Module.korvathSilence.paused"), "the silent media element plays on")
     check(browser.eval("!document.getElementById('ended').hidden"), "no 'ended' notice")
     shown = browser.eval("Module.korvathFrames")
     time.sleep(0.3)
@@ -361,6 +771,7 @@ def restart(browser, state, after, results):
     browser.wait("Module.korvathEnded === false && Module.korvathFrames > %d" % (shown + 3), 5,
                  "frames after the click that starts the disk again")
     check(browser.eval("Module.korvathNode !== null"), "no sound output after the restart")
+    browser.wait("!Module.korvathSilence.paused", 3, "the silent media element to play again")
     # Song 1's first order lasts seconds: the dial is at rest meanwhile.
     deadline = time.time() + 2
     while True:
@@ -482,7 +893,7 @@ def case_named(browser, page, named, pics, module1, work, results):
     folder = os.path.join(work, "named-page")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    for name in ("index.html", "korvath.js", "korvath.wasm"):
+    for name in PAGE_FILES:
         os.symlink(os.path.join(named, name), os.path.join(folder, name))
     served, names = page_files(page), page_files(named)
     check(len(served) == len(names) == 14, "files: %r and %r" % (served, names))
@@ -590,6 +1001,9 @@ def case_media(browser, url, pics, disktool, results):
     meta = wait_metadata(browser, songs[0][0], "song 1")
     check(meta["artist"] == songs[0][1] and meta["album"] == title, "song 1: %r" % meta)
     check(meta["state"] == "playing", "playback state %r" % meta["state"])
+    # The browser gives the lock screen's controls to a page whose media element plays.
+    browser.wait("!Module.korvathSilence.paused && Module.korvathSilence.duration >= 5", 3,
+                 "a media element of five seconds to play beside the sound")
     check(len(meta["artwork"]) == 1 and meta["artwork"][0]["sizes"] == "160x230" and
           meta["artwork"][0]["type"] == "image/png", "artwork %r" % meta["artwork"])
     art = base64.b64decode(browser.eval("""(async () => {
@@ -606,7 +1020,8 @@ def case_media(browser, url, pics, disktool, results):
            if rows[y][x] != on_canvas(song1[y][x]) + (255,)]
     check(not bad, "%d artwork pixels differ from the panel picture, the first at %r" %
           (len(bad), bad[:1]))
-    results["media session"] = "song 1's credits and the disk's title; artwork = panel picture"
+    results["media session"] = ("song 1's credits and the disk's title; artwork = panel picture; "
+                                "a silent media element of 5 s plays beside the sound")
 
     actions = browser.eval("Object.keys(window.korvathActions).sort()")
     check(actions == ["nexttrack", "pause", "play", "previoustrack"], "actions %r" % actions)
@@ -666,11 +1081,20 @@ def damage_archive(folder):
     open(path, "wb").write(data)
 
 
+def damage_module(folder):
+    """Song 1's module replaced by bytes no player reads as a module."""
+    path = os.path.join(folder, "heroes01.xm")
+    os.unlink(path)
+    open(path, "wb").write(bytes(range(256)) * 4)
+
+
 BAD_FOLDERS = [
     # name, file left out, change to the folder, the message, a console line it leads to
     ("missing module", "heroes01.xm", None,
      "korvath system panic: bass: can't play file heroes01.xm", None),
     ("damaged archive", None, damage_archive, "korvath system panic: ", "archive is damaged"),
+    ("damaged module", None, damage_module,
+     "korvath system panic: bass: can't play file heroes01.xm", "libopenmpt"),
 ]
 
 
@@ -697,26 +1121,32 @@ def case_bad_folder(browser, page, work, case, results):
                   "no %r in the console: %r" % (console_part, browser.console[-3:]))
         check(browser.eval("Module.korvathNode === null || Module.korvathNode === undefined"),
               "sound still connected")
-        results[name] = message
+        reason = [line for line in browser.console if line.startswith("reason: ")]
+        results[name] = message + ("; " + reason[-1] if reason else "")
     finally:
         server.close()
 
 
 def main():
-    if len(sys.argv) != 6:
+    args = sys.argv[1:]
+    only = None
+    if len(args) == 7 and args[0] == "--case":
+        only, args = args[1], args[2:]
+    if len(args) != 5:
         print(__doc__, file=sys.stderr)
         return 2
-    page, disktool, pictures, work, named = (os.path.abspath(a) for a in sys.argv[1:])
+    page, disktool, pictures, work, named = (os.path.abspath(a) for a in args)
+    results = {"the page's wasm": None}
     os.makedirs(work, exist_ok=True)
-    for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat", "heroes01.xm"):
+    for name in PAGE_FILES + ("korvath.dat", "heroes01.xm"):
         check(os.path.exists(os.path.join(page, name)), "%s is not in %s" % (name, page))
-    for name in ("index.html", "korvath.js", "korvath.wasm", "korvath.dat"):
+    for name in PAGE_FILES + ("korvath.dat",):
         check(os.path.exists(os.path.join(named, name)), "%s is not in %s" % (name, named))
     pics = {name: decode_picture(disktool, pictures, name, work)
             for name in ("tlorin.gif", "song00.gif", "song01.gif", "song03.gif", "song12.gif",
                          "hidden1.gif", "hidden2.gif")}
     module1 = os.path.join(page, "heroes01.xm")
-    results = {}
+    results["the page's wasm"] = wasm_sizes(page)
     state = {}
     server = Server(page)
     browser = Browser()
@@ -734,10 +1164,21 @@ def main():
             ("hidden page", lambda: case_background(browser, pics, module1, results)),
             ("names with '#' and '%'",
              lambda: case_named(browser, page, named, pics, module1, work, results)),
+            ("busy page", lambda: case_busy(browser, server.url, module1, results)),
+            ("phone", lambda: case_phone(browser, server.url, pics, results)),
+            ("opened as a file", lambda: case_file(browser, page, pics, module1, results)),
+            ("offline", lambda: case_offline(browser, page, disktool, module1, work, results)),
             ("media session", lambda: case_media(browser, server.url, pics, disktool, results)),
         ]
         cases += [(bad[0], functools.partial(case_bad_folder, browser, page, work, bad, results))
                   for bad in BAD_FOLDERS]
+        if only:
+            # The case asked for, after the first (which starts the disk) when it needs it.
+            chosen = [c for c in cases if c[0] == only]
+            check(chosen, "no case %r: %s" % (only, ", ".join(c[0] for c in cases)))
+            goes_on = ("restart after a ring click", "restart after a hidden track",
+                       "restart after an advance", "hidden page")
+            cases = cases[:1] + chosen if only in goes_on else chosen
         for name, case in cases:
             try:
                 case()

@@ -155,6 +155,20 @@ void write_web(const DiskParts &parts, const fs::path &engine, const fs::path &s
     write_whole(stage / "korvath.dat", parts.archive, false);
 }
 
+// The web folder in STAGE, all its files written, made an installable app (web_app_files).
+void write_web_app(const DiskParts &parts, const fs::path &stage) {
+    std::vector<DiskFile> folder;
+    std::error_code ec;
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(stage, ec))
+        if (e.is_regular_file())
+            folder.push_back({e.path().lexically_relative(stage).generic_string(),
+                              read_whole(e.path().string())});
+    if (ec) s_panic("assemble: cannot read %s: %s", stage.c_str(), ec.message().c_str());
+    for (const DiskFile &f :
+         web_app_files(parts.disk.title, (stage / "korvath.dat").string(), folder))
+        write_whole(stage / f.name, f.bytes, false);
+}
+
 // The engine's program for Linux or Windows, without any archive it carries, then the disk's.
 void write_program(const DiskParts &parts, const fs::path &engine, const fs::path &to) {
     std::vector<uint8_t> bytes = read_whole(engine.string());
@@ -286,6 +300,7 @@ void disk_write(const DiskParts &parts, DiskPlatform platform, const std::string
         if (platform == DiskPlatform::Linux) write_libraries(from.parent_path() / "lib", stage);
         for (const DiskParts::Module &m : parts.songs)
             write_whole(stage / m.name, read_whole(m.path), false);
+        if (platform == DiskPlatform::Web) write_web_app(parts, stage);
         fs::permissions(stage,
                         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec,

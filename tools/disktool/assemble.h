@@ -8,7 +8,8 @@
 //   web      index.html   the engine's page with @TITLE@ (the title as HTML text) and @FILES@ (the
 //                         files it fetches, as JavaScript strings: "korvath.dat", then the songs)
 //                         filled in; every other file of the engine's folder as it is (korvath.js,
-//                         korvath.wasm, ...); korvath.dat, the archive alone
+//                         korvath.wasm, ...) but service-worker.js, filled in too (web_app_files);
+//                         korvath.dat, the archive alone; manifest.webmanifest and its icons
 //   all         the 13 song modules under their 8.3 names
 // The archive holds every picture (PNG art converted as `disktool art` does), both hidden tracks
 // converted to MO3 and the song table (player/table.h).
@@ -49,6 +50,21 @@ int disk_parts(const std::string &description, const std::string &pictures, Disk
 // the disk is made from. Failures end through s_panic ("assemble: ..."); run under tool_guard.
 void disk_write(const DiskParts &parts, DiskPlatform platform, const std::string &engine,
                 const std::string &out);
+
+// A file of a disk folder: its name there and its bytes.
+struct DiskFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+// What makes a web disk (FOLDER: the files of its folder so far; ARCHIVE: the path of its
+// korvath.dat) an app a browser installs and keeps for playing offline: icon-192.png and
+// icon-512.png drawn from the disk's dial, manifest.webmanifest (TITLE, the icons), and, when
+// the engine has one, its service-worker.js with @FILES@ (every file of the folder, and "./")
+// and @VERSION@ (a hash of their names and bytes) filled in. Fatal (s_panic) when the archive
+// has no dial or the engine's service worker lacks either mark.
+std::vector<DiskFile> web_app_files(const std::string &title, const std::string &archive,
+                                    const std::vector<DiskFile> &folder);
 
 // The platform ENGINE is built for: a folder holding index.html is the web's; a file whose name
 // ends in .exe, or a folder holding korvath.exe, is Windows'; anything else is Linux's.

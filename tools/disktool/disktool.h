@@ -21,6 +21,7 @@ int cmd_icons(int argc, char **argv);
 int cmd_release(int argc, char **argv);
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The sizes of the disk's icons (the hicolor theme's, 16 to 256).
@@ -28,9 +29,11 @@ constexpr int DISK_ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 // The dial (clock.gif) of the archive HOST carries: a disk's program or a web page's archive
 // file. Fatal (s_panic) when HOST cannot be read or its archive has no dial.
 std::vector<uint8_t> disk_dial_gif(const char *host);
-// The disk's icons, one RGBA PNG per DISK_ICON_SIZES size, drawn from its dial DIAL_GIF (colour
-// 0 clear, the rest opaque: what the program shows of it). Fatal when it does not decode.
-std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gif);
+// The disk's icons, one RGBA PNG per size (DISK_ICON_SIZES unless SIZES says), drawn from its
+// dial DIAL_GIF (colour 0 clear, the rest opaque: what the program shows of it). Fatal when it
+// does not decode.
+std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gif,
+                                             std::span<const int> sizes = DISK_ICON_SIZES);
 
 struct DiskText;
 // Checks every picture and module of DISK (read from the file DESCRIPTION; pictures without an

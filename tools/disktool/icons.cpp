@@ -23,7 +23,8 @@ std::vector<uint8_t> disk_dial_gif(const char *host) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gif) {
+std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gif,
+                                             std::span<const int> sizes) {
     uint8_t *pixels = nullptr;
     l_decodegif(dial_gif.data(), int32_t(dial_gif.size()), "clock.gif", &pixels, 2, 0);
     l_owned hold(pixels);
@@ -36,7 +37,7 @@ std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gi
         dial.px[i * 4 + 3] = pixels[i] ? 255 : 0;
     }
     std::vector<std::vector<uint8_t>> out;
-    for (int size : DISK_ICON_SIZES) {
+    for (int size : sizes) {
         out.push_back(art_png(art_icon(dial, size)));
         if (out.back().empty())
             s_panic("icons: libpng could not write the %d x %d icon", size, size);

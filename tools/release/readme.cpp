@@ -38,15 +38,19 @@ const char how_windows[] =
     "icon), the same for every disk made with korvath; the window carries the disk's title.\n";
 
 const char how_web[] =
-    "How to put it on the web\n"
-    "------------------------\n"
-    "The folder is plain static files: copy it as it is to any static web host (a web server's\n"
-    "folder, GitHub Pages, an object store's website bucket) and open its index.html there. The "
-    "host\n"
-    "should serve .wasm as application/wasm (most do). Opened from file:// it cannot load its "
-    "files;\n"
-    "to try it on your own machine:  python3 -m http.server --directory FOLDER  and then open\n"
-    "http://127.0.0.1:8000/ . Browsers let a page make sound only after a click: click to start.\n";
+    "How to play it\n"
+    "--------------\n"
+    "From your own disk: open index.html in Chromium, Chrome, Edge or Firefox (a double-click).\n"
+    "Browsers do not let a page opened so read the files beside it: the page says so, and plays\n"
+    "once you choose this folder with its button. Or serve the folder, e.g.\n"
+    "  python3 -m http.server 8350 --bind 127.0.0.1 --directory FOLDER\n"
+    "and open http://localhost:8350/ .\n"
+    "On a phone or tablet, or for anyone: copy the folder as it is to any static web host (a web\n"
+    "server's folder, GitHub Pages, an object store's website bucket) and open its address; the\n"
+    "host should serve .wasm as application/wasm (most do). Taps work as clicks, the lock screen\n"
+    "shows the song, and, served over https, the browser keeps the disk after the first visit:\n"
+    "it plays without the network and installs as an app (the browser's Install, or Add to Home\n"
+    "screen). Browsers let a page make sound only after a click: click to start.\n";
 
 const char using_text[] =
     "Using it\n"
