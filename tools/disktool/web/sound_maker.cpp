@@ -12,13 +12,11 @@
 namespace {
 
 // Loads the image into the sound layer: its handle, or 0 with the reason in WHY.
-EM_JS(uint32_t, maker_load, (const void *data, size_t size, char *why, int room), {
-    return Module.korvathSound.load(HEAPU8.subarray(data, data + size), why, room);
-});
+EM_JS(uint32_t, maker_load, (const void *data, size_t size, char *why, int room),
+      { return Module.korvathSound.load(HEAPU8.subarray(data, data + size), why, room); });
 // Copies the music's SndInfo (the same wasm32 layout on both sides) into INFO; false when unknown.
-EM_JS(int, maker_info, (uint32_t music, void *info, int size), {
-    return Module.korvathSound.info(music, HEAPU8.subarray(info, info + size)) ? 1 : 0;
-});
+EM_JS(int, maker_info, (uint32_t music, void *info, int size),
+      { return Module.korvathSound.info(music, HEAPU8.subarray(info, info + size)) ? 1 : 0; });
 EM_JS(void, maker_free, (uint32_t music), { Module.korvathSound.free(music); });
 
 } // namespace
