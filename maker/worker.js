@@ -167,6 +167,8 @@ const ops = {
     if (!description) return { mistakes: ["disk.txt: not among the files given"], summary: [] };
     const result = run(["disk", "disk.txt", "--check"]);
     const disk = run(["disk", "disk.txt"]);
+    // A sound disk is played or released next: the kit's files are fetched meanwhile.
+    if (result.code === 0) kit().catch(function () {});
     return { mistakes: mistakes(result), summary: disk.code === 0 ? disk.out : [] };
   },
   // The pictures converted as `disktool art` converts them: [{name, bytes}] of the GIFs.
