@@ -283,6 +283,12 @@
     starter().then(function (blob) { save("korvath-starter.zip", blob); }).catch(failed);
   });
 
+  // Served (over https, or from localhost), the page keeps what it fetched for working offline.
+  if ("serviceWorker" in navigator && /^https?:$/.test(location.protocol))
+    navigator.serviceWorker.register("service-worker.js").catch(function (e) {
+      console.warn("korvath maker: no service worker (" + e + ")");
+    });
+
   window.korvathMaker = {
     load: load,
     play: play,

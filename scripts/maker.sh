@@ -10,13 +10,13 @@
 set -euo pipefail
 [ $# -eq 4 ] || { echo "usage: maker.sh OUT PAGE ENGINES DISKTOOL" >&2; exit 2; }
 out=$1 page=$2 engines=$3 disktool=$4
-for file in index.html page.js worker.js disktool.js disktool.wasm; do
+for file in index.html page.js worker.js service-worker.js disktool.js disktool.wasm; do
   [ -f "$page/$file" ] || { echo "maker: no $file in $page (ninja -C build-web maker_web)" >&2; exit 1; }
 done
 [ -f "$engines/release/engines.txt" ] || { echo "maker: no staged engines in $engines" >&2; exit 1; }
 rm -rf "$out"
 mkdir -p "$out/starter"
-cp "$page"/{index.html,page.js,worker.js,disktool.js,disktool.wasm} "$out/"
+cp "$page"/{index.html,page.js,worker.js,service-worker.js,disktool.js,disktool.wasm} "$out/"
 cp -r "$engines" "$out/engines"
 starter=$(mktemp -d)
 trap 'rm -rf "$starter"' EXIT

@@ -113,7 +113,7 @@ strip --strip-all --remove-section=.note.gnu.build-id -o "$kit/disktool" "$diskt
 cp -r "$work/engines" "$kit/engines"
 # The maker's page, its engines/ and starter/ the kit's own (links: the same files).
 mkdir -p "$kit/maker"
-cp "$work/maker/$maker_name/"{index.html,page.js,worker.js,disktool.js,disktool.wasm,kit.txt} \
+cp "$work/maker/$maker_name/"{index.html,page.js,worker.js,service-worker.js,disktool.js,disktool.wasm,kit.txt} \
   "$kit/maker/"
 cp -r "$work/maker/$maker_name/LICENSES" "$kit/maker/LICENSES"
 ln -s ../engines "$kit/maker/engines"

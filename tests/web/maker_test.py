@@ -13,6 +13,9 @@ release   korvathMaker.release() and the page's button (Browser.setDownloadBehav
 preview   korvathMaker.play() resolves with the disk's first frame on korvathMaker.canvas: the
           maker's song 1 picture in the panel, as the native program shows it
 starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file
+offline   once the page was loaded and a disk checked, with the page's server stopped the page
+          loads again (its service worker), checks the disk and makes the same downloads
+The disks are served by a server of their own (another origin, allowing the page's fetches).
 
     maker_test.py MAKER_DIR DISKTOOL WORK [--case NAME]
 MAKER_DIR is the page's folder with engines/ (scripts/maker.sh); DISKTOOL the Linux build's.
@@ -96,7 +99,7 @@ def native_mistakes(disktool, folder):
 
 
 def case_sound(browser, url, good):
-    mistakes = give(browser, url + "disks/good/", good)
+    mistakes = give(browser, url + "good/", good)
     check(mistakes == [], "the test's own disk has no mistakes in the page: %r" % mistakes)
 
 
@@ -105,7 +108,7 @@ def case_mistakes(browser, url, bad, disktool):
     check(any("s03.png" in line for line in expect) and
           any("area5-game.mod" in line for line in expect),
           "disktool names the PNG and the module: %r" % expect)
-    got = give(browser, url + "disks/bad/", bad)
+    got = give(browser, url + "bad/", bad)
     check(got == expect, "the page's mistakes are disktool's:\n  page %r\n  disktool %r" %
           (got, expect))
     shown = browser.eval("document.getElementById('mistakes').textContent")
@@ -157,13 +160,19 @@ def compare_downloads(page, native, what):
         print("maker: %s: every download byte for byte disktool's" % what)
 
 
-def case_release(browser, url, good, disktool, maker_dir, work):
+def native_release(disktool, good, maker_dir, work):
+    """`disktool release` of the disk with the page's engines: {name: bytes}."""
     native_dir = os.path.join(work, "native-dist")
-    subprocess.run([disktool, "release", "disk.txt", "--engines",
-                    os.path.join(maker_dir, "engines"), "--out", native_dir], cwd=good,
-                   check=True, stdout=subprocess.DEVNULL)
-    native = {n: open(os.path.join(native_dir, n), "rb").read() for n in os.listdir(native_dir)}
-    give(browser, url + "disks/good/", good)
+    if not os.path.isdir(native_dir):
+        subprocess.run([disktool, "release", "disk.txt", "--engines",
+                        os.path.join(maker_dir, "engines"), "--out", native_dir], cwd=good,
+                       check=True, stdout=subprocess.DEVNULL)
+    return {n: open(os.path.join(native_dir, n), "rb").read() for n in os.listdir(native_dir)}
+
+
+def case_release(browser, url, good, disktool, maker_dir, work):
+    native = native_release(disktool, good, maker_dir, work)
+    give(browser, url + "good/", good)
     started = time.time()
     listed = browser.eval("""(async () => {
         const out = [];
@@ -200,7 +209,7 @@ def case_release(browser, url, good, disktool, maker_dir, work):
 
 
 def case_preview(browser, url, good, disktool, work):
-    give(browser, url + "disks/good/", good)
+    give(browser, url + "good/", good)
     browser.eval("window.korvathMaker.play().then(() => true)")
     text = browser.eval("""(() => {
         const c = window.korvathMaker.canvas;
@@ -239,7 +248,54 @@ def case_starter(browser, disktool, work):
               "the starter zip's %s is disktool new's" % name)
 
 
-CASES = ["sound", "mistakes", "release", "preview", "starter"]
+def case_offline(browser, page, server, disks_url, good, disktool, maker_dir, work):
+    browser.wait("navigator.serviceWorker.controller !== null || "
+                 "(location.reload(), false)", 30, "the page's service worker to control it")
+    check(give(browser, disks_url + "good/", good) == [], "the disk checks sound")
+    browser.wait("caches.open('korvath-maker').then(c => c.keys()).then(k => k.length >= %d)" %
+                 (len(open(os.path.join(work, "host", "korvath-maker-web", "kit.txt")).read()
+                      .split()) + 6), 60, "the kit's files kept")
+    native = native_release(disktool, good, maker_dir, work)
+    server.close()
+    browser.call("Page.navigate", url=page)
+    browser.wait("typeof window.korvathMaker === 'object'", 30, "the page from its service worker")
+    check(give(browser, disks_url + "good/", good) == [], "offline, the disk checks sound")
+    listed = browser.eval("""(async () => {
+        const out = [];
+        for (const f of await window.korvathMaker.release())
+            out.push([f.name, Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256',
+                await f.blob.arrayBuffer()))).map(b => b.toString(16).padStart(2, '0')).join('')]);
+        return out;
+    })()""")
+    got = dict(listed)
+    check(sorted(got) == sorted(native), "offline, the downloads %r" % sorted(got))
+    sums = native["SHA256SUMS"].decode()
+    for name in got:
+        if name != "SHA256SUMS":
+            check("%s  %s" % (got[name], name) in sums, "offline, %s is disktool's" % name)
+
+
+class Shared(page_test.Quiet):
+    """The disks' server: any page may fetch from it."""
+
+    def end_headers(self):
+        self.send_header("Access-Control-Allow-Origin", "*")
+        super().end_headers()
+
+
+class DiskServer(page_test.Server):
+    def __init__(self, folder):
+        import functools
+        import http.server
+        import threading
+        handler = functools.partial(Shared, directory=folder)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+
+CASES = ["sound", "mistakes", "release", "preview", "starter", "offline"]
 
 
 def main():
@@ -262,6 +318,7 @@ def main():
     # Served as its download places it: a folder of its own under the server's root.
     shutil.copytree(maker_dir, os.path.join(work, "host", "korvath-maker-web"))
     server = page_test.Server(os.path.join(work, "host"))
+    disks = DiskServer(os.path.join(work, "host", "disks"))
     browser = cdp.Browser()
     failed = []
     try:
@@ -274,15 +331,17 @@ def main():
             started = time.time()
             try:
                 if case == "sound":
-                    case_sound(browser, server.url, good)
+                    case_sound(browser, disks.url, good)
                 elif case == "mistakes":
-                    case_mistakes(browser, server.url, bad, disktool)
+                    case_mistakes(browser, disks.url, bad, disktool)
                 elif case == "release":
-                    case_release(browser, server.url, good, disktool, maker_dir, work)
+                    case_release(browser, disks.url, good, disktool, maker_dir, work)
                 elif case == "preview":
-                    case_preview(browser, server.url, good, disktool, work)
+                    case_preview(browser, disks.url, good, disktool, work)
                 elif case == "starter":
                     case_starter(browser, disktool, work)
+                elif case == "offline":
+                    case_offline(browser, page, server, disks.url, good, disktool, maker_dir, work)
                 print("maker: %s passed (%.1f s)" % (case, time.time() - started))
             except (Failure, AssertionError, OSError) as e:
                 failed.append(case)
@@ -290,6 +349,7 @@ def main():
     finally:
         browser.close()
         server.close()
+        disks.close()
     wasm = os.path.getsize(os.path.join(maker_dir, "disktool.wasm"))
     print("maker: the page's own wasm (disktool.wasm) is %d bytes" % wasm)
     if wasm > 1_500_000:
