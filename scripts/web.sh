@@ -3,9 +3,11 @@
 # korvath-sound.wasm and the service worker's template, the same for every disk) and assembles
 # the disk onto it as a web page in build-web/disk/ (the engine's files with the page's title and
 # files filled in, the web app's manifest and icons, the archive korvath.dat and the song
-# modules): a plain static folder. With --serve, serves it on 127.0.0.1 (python3's http.server,
-# port $KORVATH_WEB_PORT or 8350) and prints the address; with --test, checks the page in
-# headless Chromium (tests/web/page_test.py). With --disk FILE, the page is the disk FILE
+# modules): a plain static folder. It also makes the maker's page, build-web/maker/ (disktool in
+# a web page, docs/maker-page.md), once the Windows engines it carries are built. With --serve,
+# serves the disk's page on 127.0.0.1 (python3's http.server, port $KORVATH_WEB_PORT or 8350) and
+# prints the address; with --test, checks the page in headless Chromium (tests/web/page_test.py),
+# then the maker's page (tests/web/maker_test.py). With --disk FILE, the page is the disk FILE
 # describes (a description in any folder); the page test knows the shipped disk only, so it does
 # not take --disk.
 #   bash scripts/web.sh [--disk FILE] [--serve | --test]
