@@ -33,8 +33,12 @@ function soundCalls() {
       try {
         music = w.sw_load(at, bytes.length);
       } catch (e) {
-        sound.start(); // a trap leaves the instance unusable
-        tool.stringToUTF8("libopenmpt: " + e.message, why, room);
+        // libopenmpt gave up in a way that ends the sound layer (the wasm build has no C++
+        // exceptions to catch: its error is a trap): said as the web engine says it, and a new
+        // instance.
+        sound.start();
+        tool.stringToUTF8("libopenmpt: not a module it can read (" + (e && e.message) + ")", why,
+                          room);
         return 0;
       }
       w.sw_release(at);
