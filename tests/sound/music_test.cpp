@@ -97,11 +97,15 @@ TEST_F(Music, OrderReportedIsTheOneBeingHeard) {
     play_song("slow.mod");
     bool seen[3] = {};
     int checks = 0;
-    while (!ended() && checks < 100000) {
+    while (checks < 100000) {
+        // The end is read under the lock with the rest: a last buffer rendered between a check
+        // outside it and the reading would count frames past the song's end.
         snd_lock();
+        bool done = ended();
         int64_t frames = static_cast<int64_t>(snd_frames(player.music));
         uint32_t order = music_order();
         snd_unlock();
+        if (done) break;
         ASSERT_LT(order, 3u);
         seen[order] = true;
         EXPECT_GE(static_cast<int32_t>(order), order_near(frames - 2 * SND_BUFFER_FRAMES - 64));
