@@ -407,12 +407,50 @@ def case_no_libdbus(args, out):
         display.close()
 
 
+def case_held(args, out):
+    """A key held past the keyboard's auto-repeat acts once: Space held pauses (and held again
+    plays on), Right held steps one segment, Left held one back."""
+    display = Display(depth=24)
+    title, songs, _ = fixtures.read_disk(args.disk)
+    # Song 0 long enough for the whole case: 40 s.
+    run = e2e.Run(args, args.disk, display, out, "held",
+                  replace={songs[0][0]: fixtures.mod_bytes(4, 10.0)})
+    try:
+        pal = Palettes(0)
+        wid = run.wait_window()[0]
+        wait_view(run, pal, lambda v: v.panel() == ("song", 0) and (v.clock() or 0) >= 1, 8,
+                  "song 0 playing")
+        # The X server repeats a held key after 660 ms, 25 times a second: 1.5 s held is about
+        # twenty repeats.
+        for paused in (True, False):
+            display.key(wid, "space", hold=1.5)
+            first = View(run, pal).clock()
+            time.sleep(2.0)
+            later = View(run, pal).clock()
+            check(first is not None and later is not None, "no clock: %r, %r" % (first, later))
+            check((later == first) == paused, "Space held: the clock went %r, then %r (%s wanted)"
+                  % (first, later, "paused" if paused else "playing"))
+        for key, song in (("Right", 1), ("Left", 0)):
+            display.key(wid, key, hold=1.5)
+            wait_view(run, pal, song_shown(song), 3, "song %d after %s held" % (song, key))
+            time.sleep(0.5)
+            view = View(run, pal)
+            check(view.panel() == ("song", song), "after %s held the panel shows %r" %
+                  (key, view.panel()))
+        display.key(wid, "Escape", hold=1.5)
+        check(run.wait_exit(5) == 0, "exit code")
+    finally:
+        run.finish()
+        display.close()
+
+
 CASES = {
     "mpris": case_mpris,
     "no_libdbus": case_no_libdbus,
     "pause": case_pause,
     "keys": case_keys,
     "no_bus": case_no_bus,
+    "held": case_held,
 }
 
 if __name__ == "__main__":
