@@ -10,9 +10,11 @@ disk without a session bus.
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -444,6 +446,102 @@ def case_held(args, out):
         display.close()
 
 
+def bus_socket_address(address):
+    """The socket address of a unix:path= or unix:abstract= D-Bus address."""
+    for part in address.split(";"):
+        kind, _, rest = part.partition(":")
+        fields = dict(f.split("=", 1) for f in rest.split(",") if "=" in f)
+        if kind == "unix" and "path" in fields:
+            return fields["path"]
+        if kind == "unix" and "abstract" in fields:
+            return "\0" + fields["abstract"]
+    raise Failure("no unix socket in the bus address %r" % address)
+
+
+class StuckBus:
+    """A session bus that stops answering once the disk runs: the first connection (SDL's own,
+    made while its video starts, before the window) is relayed to the test's bus; every later one
+    is taken and never answered."""
+
+    def __init__(self, path, real_address):
+        self.real = bus_socket_address(real_address)
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(8)
+        self.address = "unix:path=" + path
+        self.relayed, self.held = [], []
+        threading.Thread(target=self.take, daemon=True).start()
+
+    @staticmethod
+    def pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        for s in (source, sink):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def take(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            if self.relayed:
+                self.held.append(connection)  # held open, never read nor written
+                continue
+            real = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            real.connect(self.real)
+            self.relayed.append((connection, real))
+            for a, b in ((connection, real), (real, connection)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    def close(self):
+        self.listener.close()
+        for c in self.held + [s for pair in self.relayed for s in pair]:
+            c.close()
+
+
+def case_stuck_bus(args, out):
+    """The session bus stops answering: the disk plays on, and Escape ends it at once rather
+    than when libdbus gives up waiting (if ever)."""
+    need_bus()
+    display = Display(depth=24)
+    scratch = tempfile.mkdtemp(prefix="korvath-stuck-")
+    bus = StuckBus(os.path.join(scratch, "bus"), os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    env = dict(bus_env(scratch), DBUS_SESSION_BUS_ADDRESS=bus.address)
+    run = e2e.Run(args, args.disk, display, out, "stuck_bus", env=env)
+    try:
+        pal = Palettes(0)
+        wid = run.wait_window()[0]
+        view = wait_view(run, pal, song_shown(0), 5, "song 0")
+        wait_for("the disk's own connection to the bus", lambda: bus.held or None, 5)
+        first = view.clock()
+        wait_view(run, pal, lambda v: (v.clock() or 0) >= (first or 0) + 1, 5, "the clock going on")
+        display.key(wid, "Escape")
+        pressed = time.time()
+        code = run.wait_exit(30)
+        took = time.time() - pressed
+        check(code == 0, "exit code %r, %.1f s after Escape" % (code, took))
+        # A bound far above the moment leaving takes and below libdbus's 25 s: a hang, not a
+        # speed test.
+        check(took < 3 * SLOW, "Escape took %.1f s to end the disk" % took)
+        check(os.listdir(env["XDG_RUNTIME_DIR"]) == [], "left in the runtime folder: %r" %
+              os.listdir(env["XDG_RUNTIME_DIR"]))
+    finally:
+        run.finish()
+        display.close()
+        bus.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 CASES = {
     "mpris": case_mpris,
     "no_libdbus": case_no_libdbus,
@@ -451,6 +549,7 @@ CASES = {
     "keys": case_keys,
     "no_bus": case_no_bus,
     "held": case_held,
+    "stuck_bus": case_stuck_bus,
 }
 
 if __name__ == "__main__":
