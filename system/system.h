@@ -57,6 +57,10 @@ void s_now_playing_end();
 // The picture as the desktop shows it: an RGBA PNG of the panel picture through its colour
 // table and the frame's own 5-6-5 to 8-bit scaling.
 void s_art_png(const uint8_t *picture, const uint16_t *colors, std::vector<uint8_t> &png);
+// Main thread, a key went down: held in KeyState; a new press also in KeyPressed, while the
+// keyboard's auto-repeat of a held key (`repeat`) is no new press, so Space, Escape and the arrows
+// act once however long they are held.
+void s_key_down(uint8_t vk, bool repeat);
 // Main thread: every key up, as when the window loses the keyboard focus (the releases that
 // follow go to another window).
 void s_release_keys();
