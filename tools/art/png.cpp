@@ -126,6 +126,7 @@ bool art_png_write(const std::string &path, int w, int h, int channels, const ui
     if (!f) return error = std::strerror(errno), false;
     errno = 0;
     bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    if (std::fclose(f) != 0 || !ok) return error = errno ? std::strerror(errno) : "short write", false;
+    if (std::fclose(f) != 0 || !ok)
+        return error = errno ? std::strerror(errno) : "short write", false;
     return true;
 }
