@@ -510,8 +510,8 @@ const Mistake mistakes[] = {
          // Only the signature and the header, which says 100000 x 3: refused before anything
          // is allocated.
          d.art_file("s3.gif", "s3.png",
-                    Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                          0, 1, 0x86, 0xA0, 0, 0, 0, 3, 8, 6, 0, 0, 0, 0, 0, 0, 0});
+                    Bytes{0x89, 'P',  'N',  'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                          1,    0x86, 0xA0, 0,   0,  0,  3,  8,  6, 0, 0, 0,  0,   0,   0,   0});
      },
      "{DIR}/art/s3.png: 100000 x 3, larger than the 4096 x 4096 a PNG is read at; a song "
      "picture (s3.gif) is converted from a PNG"},

@@ -47,7 +47,10 @@ for lib in "$KORVATH_MINGW_CACHE/x86_64" "$KORVATH_MINGW_CACHE/i686" "$KORVATH_W
   check "${lib#"$work"/} installed" "$(cat "$lib/lib/libopenmpt.a" 2>&1)" built
 done
 
-# Another user: the caches are not theirs to write, so neither is the lock.
+# Another user: the caches are not theirs to write, so neither is the lock. The scripts are run
+# from a copy in the work folder, which that user can read wherever the clone is.
+mkdir -p "$work/cmake"
+cp "$scripts"/build-libopenmpt-*.sh "$scripts/libopenmpt-source.sh" "$work/cmake/"
 other_user() { # COMMAND...
   if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work"
@@ -63,7 +66,7 @@ other_user() { # COMMAND...
 for which in mingw web; do
   code=0
   other_user env KORVATH_MINGW_CACHE="$KORVATH_MINGW_CACHE" KORVATH_WEB_CACHE="$KORVATH_WEB_CACHE" \
-    bash "$scripts/build-libopenmpt-$which.sh" >"$work/$which-other.log" 2>&1 || code=$?
+    bash "$work/cmake/build-libopenmpt-$which.sh" >"$work/$which-other.log" 2>&1 || code=$?
   check "$which: a user who cannot write the cache finds it built" "$code" 0
   [ $code -eq 0 ] || cat "$work/$which-other.log"
 done

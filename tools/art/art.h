@@ -36,10 +36,13 @@ constexpr int ART_PNG_MAX_SIDE = 4096;
 // libpng's message, the system's error).
 bool art_read_png(const std::string &path, ArtRgba &out, std::string &error);
 
-// Writes RGBA as an 8-bit PNG (tests and the benchmark).
-bool art_write_png(const std::string &path, const ArtRgba &pic);
-// The same PNG as bytes: the same bytes for the same pixels (no time, no text chunk).
-std::vector<uint8_t> art_png(const ArtRgba &pic);
+// The tools' one PNG writer (the program writes its own, system/art_png.cpp). PX holds W x H
+// pixels of CHANNELS bytes each (1 grey, 3 RGB, 4 RGBA; 8 bits a channel), rows top to bottom,
+// no padding. The same bytes for the same pixels: no time, no text chunk. Empty on failure.
+std::vector<uint8_t> art_png_encode(int w, int h, int channels, const uint8_t *px);
+// The same PNG written to the file PATH; false with `error` saying why.
+bool art_png_write(const std::string &path, int w, int h, int channels, const uint8_t *px,
+                   std::string &error);
 
 // PIC (square) drawn at SIZE x SIZE for a desktop or a web page: each pixel the mean of 8 x 8
 // points of PIC, colours weighted by their alpha, so transparent parts stay clear and edges come

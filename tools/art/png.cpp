@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -97,28 +98,35 @@ bool art_read_png(const std::string &path, ArtRgba &out, std::string &error) {
     return read_rgba(file.f, out, error);
 }
 
-std::vector<uint8_t> art_png(const ArtRgba &pic) {
+std::vector<uint8_t> art_png_encode(int w, int h, int channels, const uint8_t *px) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(pic.w);
-    image.height = png_uint_32(pic.h);
-    image.format = PNG_FORMAT_RGBA;
+    image.width = png_uint_32(w);
+    image.height = png_uint_32(h);
+    switch (channels) {
+    case 1: image.format = PNG_FORMAT_GRAY; break;
+    case 3: image.format = PNG_FORMAT_RGB; break;
+    case 4: image.format = PNG_FORMAT_RGBA; break;
+    default: return {};
+    }
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, pic.px.data(), 0, nullptr)) return {};
+    if (!png_image_write_get_memory_size(image, size, 0, px, 0, nullptr)) return {};
     std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pic.px.data(), 0, nullptr))
-        return {};
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, px, 0, nullptr)) return {};
     out.resize(size);
     return out;
 }
 
-bool art_write_png(const std::string &path, const ArtRgba &pic) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(pic.w);
-    image.height = png_uint_32(pic.h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pic.px.data(), 0, nullptr) != 0;
+bool art_png_write(const std::string &path, int w, int h, int channels, const uint8_t *px,
+                   std::string &error) {
+    std::vector<uint8_t> png = art_png_encode(w, h, channels, px);
+    if (png.empty()) return error = "libpng could not encode it", false;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return error = std::strerror(errno), false;
+    errno = 0;
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    if (std::fclose(f) != 0 || !ok)
+        return error = errno ? std::strerror(errno) : "short write", false;
+    return true;
 }

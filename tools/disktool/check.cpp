@@ -249,8 +249,7 @@ std::string upper(std::string s) {
 // A warning when the credit's FORMAT names another format than the module's TYPE (a hidden
 // track's credit may name its source's format or MO3, which it is played as).
 void check_format(const DiskTrack &t, const std::string &path, const std::string &role,
-                  const std::string &type, const std::string &type_long, bool hidden,
-                  Failures &f) {
+                  const std::string &type, const std::string &type_long, bool hidden, Failures &f) {
     std::string credited = credited_format(t.format);
     if (credited.empty() || credited == type || (hidden && credited == "mo3")) return;
     f.warn(path, role + "'s credit (" + t.picture + ") says " + upper(credited) +
