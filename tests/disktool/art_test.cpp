@@ -136,12 +136,13 @@ struct TestDisk {
         std::filesystem::create_directories(dir.path("disk/mods"));
         text = "title Art Test\n";
         for (int k = 0; k < 13; k++) {
-            std::string m = "m" + std::to_string(k) + (k % 2 ? ".xm" : ".mod");
+            std::string n = std::to_string(k); // "m" + std::to_string(k) trips GCC 12's -Wrestrict
+            std::string m = "m" + n + (k % 2 ? ".xm" : ".mod");
             write_file(dir.path("disk/mods/" + m),
                        k % 2 ? make_xm(FAST_SONG) : make_mod(FAST_SONG));
-            text += "song " + m + " s" + std::to_string(k) + ".gif " + path("mods/" + m) + "\n";
-            text += "credit s" + std::to_string(k) + ".gif | T | C | " +
-                    (k % 2 ? "XM" : "MOD, 4 channels") + " | GPL | p\n";
+            text += "song " + m + " s" + n + ".gif " + path("mods/" + m) + "\n";
+            text += "credit s" + n + ".gif | T | C | " + (k % 2 ? "XM" : "MOD, 4 channels") +
+                    " | GPL | p\n";
         }
         for (int k = 1; k <= 2; k++) {
             std::string n = std::to_string(k);
@@ -157,7 +158,10 @@ struct TestDisk {
     }
     static std::vector<std::string> panel() {
         std::vector<std::string> out;
-        for (int k = 0; k < 13; k++) out.push_back("s" + std::to_string(k) + ".gif");
+        for (int k = 0; k < 13; k++) {
+            std::string n = std::to_string(k); // "s" + std::to_string(k) trips GCC 12's -Wrestrict
+            out.push_back("s" + n + ".gif");
+        }
         for (const char *n : {"h1.gif", "h2.gif", "greets0.gif", "greets1.gif", "greets2.gif",
                               "greets3.gif", "greets4.gif"})
             out.push_back(n);
