@@ -58,6 +58,10 @@ void snd_set_position(uint32_t music, uint32_t position) {
     snd_unlock();
 }
 
+void snd_set_notify(void (*notify)()) {
+    snd.notify = notify;
+}
+
 uint32_t snd_set_end_sync(uint32_t music, SndSyncProc proc, void *user) {
     snd_lock();
     uint32_t sync = 0;

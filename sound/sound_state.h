@@ -23,6 +23,7 @@ struct SndState {
     uint32_t sync;                  // end-sync handle, 0 when none
     std::atomic<uint32_t> position; // order | row << 16 at the start of the last buffer
     std::atomic<uint64_t> frames;   // frames of `music` handed out
+    std::atomic<void (*)()> notify; // run when the order published changes (snd_set_notify)
 };
 extern SndState snd;
 
