@@ -33,6 +33,7 @@ void snd_play(uint32_t music) {
 void snd_pause(bool paused) {
     snd_lock();
     snd.paused = paused;
+    snd_device_pause(paused);
     snd_unlock();
 }
 

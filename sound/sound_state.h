@@ -31,5 +31,10 @@ extern SndState snd;
 void snd_lock();
 void snd_unlock();
 
+// Back-end, lock held: the output holds what it has queued at once, or plays on from there, so a
+// pause is heard now rather than after the queue (an output whose queue is short may do nothing:
+// the callback renders silence while snd.paused is set).
+void snd_device_pause(bool paused);
+
 // Publishes the module's current position.
 void snd_publish_position();
