@@ -7,6 +7,10 @@
 
 namespace {
 
+// The program's start, near enough: this file's static initialisation, before main.
+const v_clock::time_point started = v_clock::now();
+std::atomic<v_clock::rep> first_after{0}; // the first frame's time after `started`
+
 bool pacing = false;        // tick waits are made
 bool display_paced = false; // presentation itself waits for the display
 bool every = false;         // every pass presents (v_presentevery)
@@ -35,7 +39,10 @@ void v_setpace(int32_t hz, bool display_waits) {
 }
 
 v_clock::time_point v_nextframe(v_clock::time_point now) {
-    if (frames == 0) first = now.time_since_epoch().count();
+    if (frames == 0) {
+        first = now.time_since_epoch().count();
+        first_after = (now - started).count();
+    }
     last = now.time_since_epoch().count();
     frames++;
     drawn++;
@@ -117,5 +124,8 @@ void v_reportframes() {
                  static_cast<long long>(n), seconds, rate, pace);
     std::fprintf(stderr, "video: %lld of them drawn, the rest kept on screen unchanged\n",
                  static_cast<long long>(drawn.load()));
+    const double after =
+        std::chrono::duration<double, std::milli>(v_clock::duration(first_after.load())).count();
+    std::fprintf(stderr, "video: the first frame shown %.0f ms after the program started\n", after);
     std::fflush(stderr);
 }

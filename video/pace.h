@@ -57,6 +57,6 @@ v_clock::duration v_period();
 int32_t v_pacehz();
 
 // "-v": one line on standard error with the frames shown (kept ones too), the time between the
-// first and the last, and their rate, then how many of them were drawn; once per run, nothing
-// before the first frame.
+// first and the last, and their rate, then how many of them were drawn and how long after the
+// program's start the first one was shown; once per run, nothing before the first frame.
 void v_reportframes();

@@ -2,6 +2,7 @@
 #include "system/system.h"
 #include "video/pace.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -106,9 +107,10 @@ TEST(Pace, KeptFramesCountTheTicksTheyStayed) {
     v_keepframe(at(1200)); // 1140 to 1200: four more
     testing::internal::CaptureStderr();
     v_reportframes();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "video: 11 frames in 0.20 s, 50.0 per second, paced at 50 Hz\n"
-              "video: 2 of them drawn, the rest kept on screen unchanged\n");
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::StartsWith("video: 11 frames in 0.20 s, 50.0 per second, paced at 50 Hz\n"
+                                    "video: 2 of them drawn, the rest kept on screen unchanged\n"
+                                    "video: the first frame shown "));
 }
 
 TEST(Pace, EveryPassPresentsUnpacedOrWhereTheBackEndSaysSo) {
