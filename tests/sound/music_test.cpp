@@ -117,6 +117,17 @@ TEST_F(Music, OrderReportedIsTheOneBeingHeard) {
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
 }
 
+// The frame loop sleeps while nothing it shows changes: each new order (the dial turns) and the
+// end wake it, once each.
+TEST_F(Music, EachNewOrderAndTheEndWakeTheFrameLoop) {
+    disk_output("/dev/null", "1");
+    play_song("slow.mod"); // three orders
+    frame_wakes = 0;
+    ASSERT_TRUE(wait_for(ended));
+    sleep_ms(50);
+    EXPECT_EQ(frame_wakes.load(), 3); // orders 1 and 2 begin, the music ends
+}
+
 TEST_F(Music, SeekKeepsTheStartTime) {
     disk_output("/dev/null", "10");
     fake_time = 1000;
