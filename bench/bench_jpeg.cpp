@@ -192,7 +192,8 @@ int main(int argc, char **argv) {
     std::printf("\nSpeed relative to libjpeg-turbo %s SIMD (above 1: faster)\n",
                 simd ? "with" : "without");
     for (int i = 0; i < 4; i++) {
-        std::string arg = "/" + std::to_string(i);
+        std::string n = std::to_string(i); // "/" + std::to_string(i) trips GCC 12's -Wrestrict
+        std::string arg = "/" + n;
         auto peer = reporter.seconds.find("libjpeg-turbo" + arg + "/0");
         auto rgb = reporter.seconds.find("libjpeg-turbo RGB" + arg + "/1");
         auto file = reporter.seconds.find("l_loadjpeg" + arg);

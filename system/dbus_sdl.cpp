@@ -9,7 +9,6 @@ namespace s_dbus {
 void (*dbus_error_init)(DBusError *);
 void (*dbus_error_free)(DBusError *);
 dbus_bool_t (*dbus_error_is_set)(const DBusError *);
-DBusConnection *(*dbus_bus_get_private)(DBusBusType, DBusError *);
 DBusConnection *(*dbus_connection_open_private)(const char *, DBusError *);
 dbus_bool_t (*dbus_bus_register)(DBusConnection *, DBusError *);
 char *(*dbus_address_escape_value)(const char *);
@@ -59,7 +58,6 @@ const Call calls[] = {
     CALL(dbus_error_init),
     CALL(dbus_error_free),
     CALL(dbus_error_is_set),
-    CALL(dbus_bus_get_private),
     CALL(dbus_connection_open_private),
     CALL(dbus_bus_register),
     CALL(dbus_address_escape_value),

@@ -34,7 +34,6 @@ struct DBusError {
 
 enum DBusHandlerResult { DBUS_HANDLER_RESULT_HANDLED = 0, DBUS_HANDLER_RESULT_NOT_YET_HANDLED = 1 };
 enum DBusDispatchStatus { DBUS_DISPATCH_DATA_REMAINS = 0 };
-enum DBusBusType { DBUS_BUS_SESSION = 0 };
 
 // An object's handlers: unregister, message, and four pointers libdbus keeps for itself.
 struct DBusObjectPathVTable {
@@ -65,7 +64,6 @@ constexpr const char *DBUS_ERROR_NOT_SUPPORTED = "org.freedesktop.DBus.Error.Not
 extern void (*dbus_error_init)(DBusError *);
 extern void (*dbus_error_free)(DBusError *);
 extern dbus_bool_t (*dbus_error_is_set)(const DBusError *);
-extern DBusConnection *(*dbus_bus_get_private)(DBusBusType, DBusError *);
 extern DBusConnection *(*dbus_connection_open_private)(const char *, DBusError *);
 extern dbus_bool_t (*dbus_bus_register)(DBusConnection *, DBusError *);
 extern char *(*dbus_address_escape_value)(const char *);

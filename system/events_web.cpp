@@ -22,8 +22,7 @@ EM_BOOL key(int type, const EmscriptenKeyboardEvent *e, void *) {
     }
     // Alt, F10 and presses with Alt held are the system's keys: not recorded.
     if (e->altKey || code == VK_MENU || code == VK_F10) return EM_FALSE;
-    KeyState[code] = 1;
-    KeyPressed[code] = 1;
+    s_key_down(uint8_t(code), e->repeat);
     return EM_FALSE; // the browser keeps its own keys (reload, zoom, ...)
 }
 

@@ -8,6 +8,11 @@ std::atomic<uint8_t> KeyState[256];
 std::atomic<uint8_t> KeyPressed[256];
 MouseClickState MouseClick;
 
+void s_key_down(uint8_t vk, bool repeat) {
+    KeyState[vk] = 1;
+    if (!repeat) KeyPressed[vk] = 1;
+}
+
 void s_release_keys() {
     for (std::atomic<uint8_t> &key : KeyState) key = 0;
 }

@@ -50,6 +50,5 @@ void s_key(const SDL_KeyboardEvent &event) {
         return;
     }
     if (event.keysym.mod & KMOD_ALT) return;
-    KeyState[vk] = 1;
-    KeyPressed[vk] = 1;
+    s_key_down(vk, event.repeat != 0);
 }

@@ -330,7 +330,10 @@ DBusHandlerResult handle(DBusConnection *, DBusMessage *message, void *) {
     for (const Command &c : commands) {
         // A call without an interface names the member alone.
         if ((*iface && std::strcmp(iface, c.iface)) || std::strcmp(member, c.name)) continue;
-        if (c.code) KeyPressed[c.code] = 1;
+        if (c.code) {
+            KeyPressed[c.code] = 1;
+            s_frame_wake();
+        }
         reply(message, dbus_message_new_method_return(message));
         return DBUS_HANDLER_RESULT_HANDLED;
     }
@@ -339,14 +342,15 @@ DBusHandlerResult handle(DBusConnection *, DBusMessage *message, void *) {
 
 } // namespace
 
-bool mpris_open(const std::string &name_of_disk, std::string &name, std::string &why) {
+bool mpris_connect(std::string &why) {
     // Only a bus the session names: libdbus would otherwise try to start one for the display.
     const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     struct stat st;
-    bool user_bus = runtime && *runtime &&
-                    stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-    if (!(address && *address) && !user_bus) {
+    std::string user_bus = runtime && *runtime ? std::string(runtime) + "/bus" : "";
+    bool have_user_bus =
+        !user_bus.empty() && stat(user_bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    if (!(address && *address) && !have_user_bus) {
         why = "no session bus";
         return false;
     }
@@ -355,15 +359,40 @@ bool mpris_open(const std::string &name_of_disk, std::string &name, std::string 
         why = missing;
         return false;
     }
+    std::string where;
+    if (address && *address) {
+        where = address;
+    } else {
+        char *escaped = dbus_address_escape_value(user_bus.c_str());
+        if (!escaped) {
+            why = "out of memory";
+            return false;
+        }
+        where = std::string("unix:path=") + escaped;
+        dbus_free(escaped);
+    }
+    // Opened without a word exchanged yet: the socket is there to be cut before the first wait.
     DBusError err;
     dbus_error_init(&err);
-    bus = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
+    bus = dbus_connection_open_private(where.c_str(), &err);
     if (!bus) {
         why = err.message ? err.message : "no session bus";
         dbus_error_free(&err);
         return false;
     }
     dbus_connection_set_exit_on_disconnect(bus, false);
+    return true;
+}
+
+bool mpris_join(const std::string &name_of_disk, std::string &name, std::string &why) {
+    if (!bus) return false;
+    DBusError err;
+    dbus_error_init(&err);
+    if (!dbus_bus_register(bus, &err)) {
+        why = err.message ? err.message : "the bus does not answer";
+        dbus_error_free(&err);
+        return false;
+    }
     identity = name_of_disk;
     desktop_entry = find_desktop_entry();
 
@@ -384,7 +413,6 @@ bool mpris_open(const std::string &name_of_disk, std::string &name, std::string 
     static const DBusObjectPathVTable table = {nullptr, handle, nullptr, nullptr, nullptr, nullptr};
     if (name.empty() || !dbus_connection_register_object_path(bus, PATH, &table, nullptr)) {
         if (why.empty()) why = "cannot register the player's object";
-        mpris_close();
         return false;
     }
     return true;

@@ -16,10 +16,15 @@ struct MprisTrack {
     uint32_t told_at = 0;
 };
 
-// Joins the session bus as org.mpris.MediaPlayer2.korvath (or .instance<pid> when that is taken)
-// with IDENTITY as the player's name. False, with `why` set, without a bus or a name.
-bool mpris_open(const std::string &identity, std::string &name, std::string &why);
-// The connection's socket, to wait on.
+// Opens a connection to the session bus without waiting for it: its socket (mpris_fd) can then be
+// shut down by another thread to end a wait on a bus that does not answer. False, with `why` set,
+// without a bus.
+bool mpris_connect(std::string &why);
+// On the connection: joins the bus as org.mpris.MediaPlayer2.korvath (or .instance<pid> when that
+// is taken) with IDENTITY as the player's name. Waits for the bus's answers. False, with `why` set,
+// without an answer or a name; mpris_close then closes the connection.
+bool mpris_join(const std::string &identity, std::string &name, std::string &why);
+// The connection's socket, to wait on; -1 without one.
 int mpris_fd();
 // Reads and answers what came in, without waiting.
 void mpris_serve();

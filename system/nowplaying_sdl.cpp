@@ -1,20 +1,26 @@
 // What plays, on Linux: the desktop learns it over MPRIS (mpris_sdl.cpp). The bus has a thread of
 // its own, started by the first song: it waits on the bus's socket and on a pipe the frame thread
 // writes to when the song or the pause changes, so neither thread ever waits on the other's
-// work. The song's panel picture is written as a PNG into a folder of the user's own (the runtime
-// folder, else the cache), once per song, and taken away again at the end.
+// work. The song's panel picture is written as a PNG into a folder of the process's own (under
+// the runtime folder, else the cache; artdir_sdl.cpp), once per song, and taken away again at the
+// end. At the end the bus's socket is shut down, so a call waiting on a bus that does not answer
+// returns at once; the thread is never joined, only waited for a moment.
+#include "system/artdir_sdl.h"
 #include "system/mpris_sdl.h"
 #include "system/system.h"
 
 #include <SDL.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -33,18 +39,30 @@ struct Pending {
     bool stop = false;
 };
 
-std::mutex lock;
-Pending pending;
-std::thread thread;
+// Shared by the two threads under `lock`. Made once and never destroyed: a bus thread still inside
+// libdbus when the process exits (a failure's exit, or a bus that ignored the shut-down socket)
+// finds it whole.
+struct Shared {
+    std::mutex lock;
+    std::condition_variable finished; // the bus thread is done with everything here
+    Pending pending;
+    int bus_fd = -1; // the connection's socket while it is open
+    bool done = false;
+    // The bus thread's own.
+    std::string art_dir;
+    int art_lock = -1;
+    bool art_written[TRACKS] = {};
+};
+Shared &shared = *new Shared;
 int wake[2] = {-1, -1};
 bool started = false, ended = false;
 
-// The bus thread's own.
-std::string art_dir;
-bool art_written[TRACKS];
+// How long the end waits for the bus thread, its socket shut down, before the disk goes without
+// it: ample for a bus that answers, short beside a person's wait.
+constexpr std::chrono::milliseconds END_WAIT{500};
 
-// The folder for the pictures: $XDG_RUNTIME_DIR/korvath-PID, else the cache folder's. Made for
-// this user only; an existing one is used only when it is a real folder of ours.
+// The folder for the pictures, under $XDG_RUNTIME_DIR, else the cache folder; the folders earlier
+// runs left there when they crashed are cleared first.
 bool make_art_dir() {
     const char *runtime = std::getenv("XDG_RUNTIME_DIR");
     const char *cache = std::getenv("XDG_CACHE_HOME");
@@ -55,15 +73,8 @@ bool make_art_dir() {
                                            : "";
     if (base.empty()) return false;
     mkdir(base.c_str(), 0700); // the cache folder may not exist yet
-    std::string dir = base + "/korvath-" + std::to_string(getpid());
-    if (mkdir(dir.c_str(), 0700) != 0) {
-        struct stat st;
-        if (errno != EEXIST || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != getuid())
-            return false;
-    }
-    art_dir = dir;
-    return true;
+    s_art_dir_clear_stale(base);
+    return s_art_dir_make(base, shared.art_dir, shared.art_lock);
 }
 
 std::string file_url(const std::string &path) {
@@ -83,15 +94,15 @@ std::string file_url(const std::string &path) {
 std::string art_path(int track) {
     char name[32];
     std::snprintf(name, sizeof name, "/track%02d.png", track);
-    return art_dir + name;
+    return shared.art_dir + name;
 }
 
 // The picture's PNG for TRACK, written once; its URL, or "" when it cannot be written.
 std::string write_art(int track, const std::vector<uint8_t> &picture,
                       const std::vector<uint16_t> &colors) {
-    if (track <= 0 || track >= TRACKS || picture.empty() || art_dir.empty()) return "";
+    if (track <= 0 || track >= TRACKS || picture.empty() || shared.art_dir.empty()) return "";
     std::string path = art_path(track);
-    if (!art_written[track]) {
+    if (!shared.art_written[track]) {
         std::vector<uint8_t> png;
         s_art_png(picture.data(), colors.data(), png);
         std::string part = path + ".part";
@@ -103,21 +114,37 @@ std::string write_art(int track, const std::vector<uint8_t> &picture,
             unlink(part.c_str());
             return "";
         }
-        art_written[track] = true;
+        shared.art_written[track] = true;
     }
     return file_url(path);
 }
 
-void remove_art() {
-    if (art_dir.empty()) return;
-    for (int t = 1; t < TRACKS; t++)
-        if (art_written[t]) unlink(art_path(t).c_str());
-    rmdir(art_dir.c_str());
+// The connection's socket for the end to shut down; false when the end came first.
+bool publish_bus_fd(int fd) {
+    std::lock_guard hold(shared.lock);
+    if (shared.pending.stop) return false;
+    shared.bus_fd = fd;
+    return true;
+}
+
+void close_bus() {
+    {
+        std::lock_guard hold(shared.lock);
+        shared.bus_fd = -1;
+    }
+    mpris_close();
 }
 
 void run(std::string identity) {
     std::string name, why;
-    bool joined = mpris_open(identity, name, why);
+    bool joined = mpris_connect(why);
+    if (joined && !publish_bus_fd(mpris_fd())) {
+        why = "the disk ended first";
+        joined = false;
+    } else if (joined) {
+        joined = mpris_join(identity, name, why);
+    }
+    if (!joined) close_bus();
     if (s_option("v")) {
         if (joined)
             std::fprintf(stderr, "mpris: on the session bus as %s\n", name.c_str());
@@ -128,11 +155,11 @@ void run(std::string identity) {
     for (;;) {
         Pending got;
         {
-            std::lock_guard hold(lock);
-            got.stop = pending.stop;
-            if (pending.changed) {
-                got = std::move(pending);
-                pending.changed = false;
+            std::lock_guard hold(shared.lock);
+            got.stop = shared.pending.stop;
+            if (shared.pending.changed) {
+                got = std::move(shared.pending);
+                shared.pending.changed = false;
             }
         }
         if (got.stop) break;
@@ -149,12 +176,15 @@ void run(std::string identity) {
             }
         if (fds[1].revents & (POLLHUP | POLLERR)) {
             // The bus went away: the disk plays on without it.
-            mpris_close();
+            close_bus();
             joined = false;
         }
     }
-    mpris_close();
-    remove_art();
+    close_bus();
+    s_art_dir_remove(shared.art_dir, shared.art_lock);
+    std::lock_guard hold(shared.lock);
+    shared.done = true;
+    shared.finished.notify_all();
 }
 
 void wake_up() {
@@ -165,7 +195,7 @@ void wake_up() {
 } // namespace
 
 void s_now_playing(const SNowPlaying &now) {
-    std::lock_guard hold(lock);
+    std::lock_guard hold(shared.lock);
     if (ended) return;
     if (!started) {
         started = true;
@@ -173,8 +203,11 @@ void s_now_playing(const SNowPlaying &now) {
             ended = true;
             return;
         }
-        thread = std::thread(run, std::string(now.album ? now.album : ""));
+        // Detached: the end waits for it a moment at most (END_WAIT), and a process that exits
+        // with it still running ends it without a fuss.
+        std::thread(run, std::string(now.album ? now.album : "")).detach();
     }
+    Pending &pending = shared.pending;
     MprisTrack &t = pending.track;
     t.track = now.track;
     t.title = now.title ? now.title : "";
@@ -195,17 +228,17 @@ void s_now_playing(const SNowPlaying &now) {
 }
 
 void s_now_playing_end() {
-    {
-        std::lock_guard hold(lock);
-        if (ended || !started) {
-            ended = true;
-            return;
-        }
+    std::unique_lock hold(shared.lock);
+    if (ended || !started) {
         ended = true;
-        pending.stop = true;
-        wake_up();
+        return;
     }
-    thread.join();
+    ended = true;
+    shared.pending.stop = true;
+    wake_up();
+    // A call waiting on the bus (joining it, a flush the bus does not read) ends at once.
+    if (shared.bus_fd >= 0) shutdown(shared.bus_fd, SHUT_RDWR);
+    if (!shared.finished.wait_for(hold, END_WAIT, [] { return shared.done; })) return;
     close(wake[0]);
     close(wake[1]);
 }

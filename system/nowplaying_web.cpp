@@ -84,7 +84,31 @@ void s_now_playing(const SNowPlaying &now) {
     waiting = true;
 }
 
+// The page's media controls let go of the disk: nothing plays, no song, no actions (the lock
+// screen and the browser's media hub drop it), and the pictures' URLs are freed.
+EM_JS(void, web_media_end, (), {
+    if (!("mediaSession" in navigator)) return;
+    var session = navigator.mediaSession;
+    session.playbackState = "none";
+    session.metadata = null;
+    [ "nexttrack", "previoustrack", "play", "pause" ].forEach(function(action) {
+        try {
+            session.setActionHandler(action, null);
+        } catch (e) {
+            // an action this browser does not know
+        }
+    });
+    if (Module.korvathArt) {
+        Object.keys(Module.korvathArt).forEach(function(track) {
+            URL.revokeObjectURL(Module.korvathArt[track]);
+        });
+        Module.korvathArt = null;
+    }
+});
+
 // News not told yet is dropped: the pictures it points at go with the teardown.
 void s_now_playing_end() {
     waiting = false;
+    for (bool &made : art_made) made = false; // a disk started again makes its pictures anew
+    web_media_end();
 }

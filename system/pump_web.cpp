@@ -38,6 +38,7 @@ int32_t s_pump() {
     for (;;) {
         video.frame_thread = &frame_routine; // any non-null mark
         frame_routine(nullptr);
+        s_now_playing_end(); // the browser's media controls let go of the disk
         s_web_ended = true;
         s_web_restart = false;
         web_show_ended(1);

@@ -34,8 +34,8 @@ LRESULT CALLBACK s_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     switch (message) {
     case WM_DESTROY: destroyed(); return 0;
     case WM_KEYDOWN:
-        KeyState[wparam & 0xFF] = 1;
-        KeyPressed[wparam & 0xFF] = 1;
+        // Bit 30: the key was down already, an auto-repeat.
+        s_key_down(uint8_t(wparam & 0xFF), (lparam >> 30) & 1);
         return 0;
     case WM_KEYUP: KeyState[wparam & 0xFF] = 0; return 0;
     case WM_SYSKEYUP:
@@ -88,5 +88,6 @@ int32_t s_pump() {
         if (got < 0) return 0;
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        s_frame_wake(); // input or the window: the frame loop looks at once
     }
 }

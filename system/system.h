@@ -57,6 +57,10 @@ void s_now_playing_end();
 // The picture as the desktop shows it: an RGBA PNG of the panel picture through its colour
 // table and the frame's own 5-6-5 to 8-bit scaling.
 void s_art_png(const uint8_t *picture, const uint16_t *colors, std::vector<uint8_t> &png);
+// Main thread, a key went down: held in KeyState; a new press also in KeyPressed, while the
+// keyboard's auto-repeat of a held key (`repeat`) is no new press, so Space, Escape and the arrows
+// act once however long they are held.
+void s_key_down(uint8_t vk, bool repeat);
 // Main thread: every key up, as when the window loses the keyboard focus (the releases that
 // follow go to another window).
 void s_release_keys();
@@ -91,6 +95,12 @@ void s_exepath(char *buffer, int32_t size);
 // Back-end, frame thread: true once the main thread has asked the frame thread to stop; the
 // frame loop checks it between its steps and returns.
 bool s_stopping();
+// Back-end, frame thread: asleep for up to `ms` milliseconds, until s_frame_wake or a stop
+// request, whichever comes first.
+void s_frame_wait(uint32_t ms);
+// Back-end, any thread: something the frame shows may have changed (input, the music, the
+// window): ends the frame thread's s_frame_wait now, or its next one at once.
+void s_frame_wake();
 // Back-end, frame thread, after its loop: asks the main thread to close the window and waits
 // until the resulting stop request arrives.
 void s_close_window();

@@ -10,9 +10,11 @@ disk without a session bus.
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -407,12 +409,147 @@ def case_no_libdbus(args, out):
         display.close()
 
 
+def case_held(args, out):
+    """A key held past the keyboard's auto-repeat acts once: Space held pauses (and held again
+    plays on), Right held steps one segment, Left held one back."""
+    display = Display(depth=24)
+    title, songs, _ = fixtures.read_disk(args.disk)
+    # Song 0 long enough for the whole case: 40 s.
+    run = e2e.Run(args, args.disk, display, out, "held",
+                  replace={songs[0][0]: fixtures.mod_bytes(4, 10.0)})
+    try:
+        pal = Palettes(0)
+        wid = run.wait_window()[0]
+        wait_view(run, pal, lambda v: v.panel() == ("song", 0) and (v.clock() or 0) >= 1, 8,
+                  "song 0 playing")
+        # The X server repeats a held key after 660 ms, 25 times a second: 1.5 s held is about
+        # twenty repeats.
+        for paused in (True, False):
+            display.key(wid, "space", hold=1.5)
+            first = View(run, pal).clock()
+            time.sleep(2.0)
+            later = View(run, pal).clock()
+            check(first is not None and later is not None, "no clock: %r, %r" % (first, later))
+            check((later == first) == paused, "Space held: the clock went %r, then %r (%s wanted)"
+                  % (first, later, "paused" if paused else "playing"))
+        for key, song in (("Right", 1), ("Left", 0)):
+            display.key(wid, key, hold=1.5)
+            wait_view(run, pal, song_shown(song), 3, "song %d after %s held" % (song, key))
+            time.sleep(0.5)
+            view = View(run, pal)
+            check(view.panel() == ("song", song), "after %s held the panel shows %r" %
+                  (key, view.panel()))
+        display.key(wid, "Escape", hold=1.5)
+        check(run.wait_exit(5) == 0, "exit code")
+    finally:
+        run.finish()
+        display.close()
+
+
+def bus_socket_address(address):
+    """The socket address of a unix:path= or unix:abstract= D-Bus address."""
+    for part in address.split(";"):
+        kind, _, rest = part.partition(":")
+        fields = dict(f.split("=", 1) for f in rest.split(",") if "=" in f)
+        if kind == "unix" and "path" in fields:
+            return fields["path"]
+        if kind == "unix" and "abstract" in fields:
+            return "\0" + fields["abstract"]
+    raise Failure("no unix socket in the bus address %r" % address)
+
+
+class StuckBus:
+    """A session bus that stops answering once the disk runs: the first connection (SDL's own,
+    made while its video starts, before the window) is relayed to the test's bus; every later one
+    is taken and never answered."""
+
+    def __init__(self, path, real_address):
+        self.real = bus_socket_address(real_address)
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(path)
+        self.listener.listen(8)
+        self.address = "unix:path=" + path
+        self.relayed, self.held = [], []
+        threading.Thread(target=self.take, daemon=True).start()
+
+    @staticmethod
+    def pump(source, sink):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                sink.sendall(data)
+        except OSError:
+            pass
+        for s in (source, sink):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def take(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            if self.relayed:
+                self.held.append(connection)  # held open, never read nor written
+                continue
+            real = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            real.connect(self.real)
+            self.relayed.append((connection, real))
+            for a, b in ((connection, real), (real, connection)):
+                threading.Thread(target=self.pump, args=(a, b), daemon=True).start()
+
+    def close(self):
+        self.listener.close()
+        for c in self.held + [s for pair in self.relayed for s in pair]:
+            c.close()
+
+
+def case_stuck_bus(args, out):
+    """The session bus stops answering: the disk plays on, and Escape ends it at once rather
+    than when libdbus gives up waiting (if ever)."""
+    need_bus()
+    display = Display(depth=24)
+    scratch = tempfile.mkdtemp(prefix="korvath-stuck-")
+    bus = StuckBus(os.path.join(scratch, "bus"), os.environ["DBUS_SESSION_BUS_ADDRESS"])
+    env = dict(bus_env(scratch), DBUS_SESSION_BUS_ADDRESS=bus.address)
+    run = e2e.Run(args, args.disk, display, out, "stuck_bus", env=env)
+    try:
+        pal = Palettes(0)
+        wid = run.wait_window()[0]
+        view = wait_view(run, pal, song_shown(0), 5, "song 0")
+        wait_for("the disk's own connection to the bus", lambda: bus.held or None, 5)
+        first = view.clock()
+        wait_view(run, pal, lambda v: (v.clock() or 0) >= (first or 0) + 1, 5, "the clock going on")
+        display.key(wid, "Escape")
+        pressed = time.time()
+        code = run.wait_exit(30)
+        took = time.time() - pressed
+        check(code == 0, "exit code %r, %.1f s after Escape" % (code, took))
+        # A bound far above the moment leaving takes and below libdbus's 25 s: a hang, not a
+        # speed test.
+        check(took < 3 * SLOW, "Escape took %.1f s to end the disk" % took)
+        check(os.listdir(env["XDG_RUNTIME_DIR"]) == [], "left in the runtime folder: %r" %
+              os.listdir(env["XDG_RUNTIME_DIR"]))
+    finally:
+        run.finish()
+        display.close()
+        bus.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
 CASES = {
     "mpris": case_mpris,
     "no_libdbus": case_no_libdbus,
     "pause": case_pause,
     "keys": case_keys,
     "no_bus": case_no_bus,
+    "held": case_held,
+    "stuck_bus": case_stuck_bus,
 }
 
 if __name__ == "__main__":

@@ -47,8 +47,14 @@ Segments split_jpeg(const Bytes &f) {
 
 Bytes segment(int marker, const Bytes &payload) {
     size_t len = payload.size() + 2;
-    Bytes b = {0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>(len >> 8),
-               static_cast<uint8_t>(len)};
+    // Room for the whole segment first: GCC 12 at -O3 takes inserting into the 4-byte vector for
+    // a write past its end (-Warray-bounds).
+    Bytes b;
+    b.reserve(4 + payload.size());
+    b.push_back(0xFF);
+    b.push_back(static_cast<uint8_t>(marker));
+    b.push_back(static_cast<uint8_t>(len >> 8));
+    b.push_back(static_cast<uint8_t>(len));
     b.insert(b.end(), payload.begin(), payload.end());
     return b;
 }

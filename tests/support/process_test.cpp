@@ -9,10 +9,18 @@
 
 namespace {
 
+// ProcessOptions's fields as plain values: GCC 12 at -O3 takes a std::string inside a nested
+// aggregate of a static table for uninitialised (-Wmaybe-uninitialized).
+struct Options {
+    const char *input = "";
+    bool merge_output = false;
+    bool pass_output = false;
+};
+
 struct Case {
     const char *what;
     std::vector<std::string> args;
-    ProcessOptions options;
+    Options options;
     int code;
     int signal;
     std::string out;
@@ -56,7 +64,8 @@ const Case cases[] = {
 
 TEST(RunProcess, EndingAndStreams) {
     for (const Case &c : cases) {
-        ProcessResult r = run_process(c.args, c.options);
+        ProcessResult r =
+            run_process(c.args, {c.options.input, c.options.merge_output, c.options.pass_output});
         EXPECT_TRUE(r.started) << c.what;
         EXPECT_EQ(r.code, c.code) << c.what;
         EXPECT_EQ(r.signal, c.signal) << c.what;

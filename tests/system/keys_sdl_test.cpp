@@ -88,4 +88,31 @@ TEST(SKey, PressIsRememberedUntilTaken) {
     KeyPressed[27] = 0;
 }
 
+// A held key's auto-repeat keeps it down but is no new press: Space would otherwise toggle the
+// pause at the repeat rate, and an arrow step the ring on every repeat.
+TEST(SKey, RepeatIsNoNewPress) {
+    for (SDL_Keycode key : {SDLK_SPACE, SDLK_ESCAPE, SDLK_LEFT, SDLK_RIGHT, SDLK_AUDIOPLAY}) {
+        s_release_keys();
+        uint8_t vk = s_vkey(key);
+        KeyPressed[vk] = 0;
+        SDL_KeyboardEvent e{};
+        e.type = SDL_KEYDOWN;
+        e.state = SDL_PRESSED;
+        e.keysym.sym = key;
+        s_key(e);
+        EXPECT_EQ(KeyPressed[vk].exchange(0), 1) << "key " << key;
+        for (int i = 0; i < 3; i++) {
+            e.repeat = 1;
+            s_key(e);
+            EXPECT_EQ(KeyState[vk], 1) << "key " << key;
+            EXPECT_EQ(KeyPressed[vk], 0) << "key " << key << " repeat " << i;
+        }
+        e.type = SDL_KEYUP;
+        e.state = SDL_RELEASED;
+        e.repeat = 0;
+        s_key(e);
+        EXPECT_EQ(KeyState[vk], 0) << "key " << key;
+    }
+}
+
 } // namespace

@@ -155,6 +155,15 @@ class Browser:
         for kind in ("rawKeyDown", "keyUp"):
             self.call("Input.dispatchKeyEvent", type=kind, windowsVirtualKeyCode=code, key=key)
 
+    def held_key(self, code, key, repeats):
+        """A key held down: its press, `repeats` auto-repeats (KeyboardEvent.repeat), its
+        release."""
+        self.call("Input.dispatchKeyEvent", type="rawKeyDown", windowsVirtualKeyCode=code, key=key)
+        for _ in range(repeats):
+            self.call("Input.dispatchKeyEvent", type="rawKeyDown", windowsVirtualKeyCode=code,
+                      key=key, autoRepeat=True)
+        self.call("Input.dispatchKeyEvent", type="keyUp", windowsVirtualKeyCode=code, key=key)
+
     def to_background(self):
         """A blank tab opened and brought to the front: the page is hidden, as in a background
         tab (document.hidden)."""

@@ -1043,6 +1043,16 @@ def case_media(browser, url, pics, disktool, results):
         check(meta["artist"] == credit[1], "%s: artist %r" % (what, meta["artist"]))
     results["media actions"] = "nexttrack, previoustrack and the arrows step the ring"
 
+    # A held arrow steps once, however often it repeats.
+    browser.held_key(39, "ArrowRight", 20)
+    wait_panel(browser, pics["song01.gif"], "Right held did not show song01.gif")
+    time.sleep(0.5)
+    meta = wait_metadata(browser, songs[1][0], "Right held")
+    browser.key(37, "ArrowLeft")
+    wait_panel(browser, pics["song00.gif"], "Left did not show song00.gif")
+    wait_metadata(browser, songs[0][0], "Left after Right held")
+    results["media held key"] = "Right held through 20 repeats steps one segment"
+
     # Pause holds the clock; play goes on.
     def clock():
         frame = read_frame(browser)
@@ -1069,6 +1079,18 @@ def case_media(browser, url, pics, disktool, results):
     meta = wait_metadata(browser, hidden[0][0], "hidden track 1")
     check(meta["artist"] == hidden[0][1], "hidden track 1: artist %r" % meta["artist"])
     results["media hidden"] = "hidden track 1 as itself"
+
+    # Escape: the browser's media controls let go of the disk.
+    browser.key(27, "Escape")
+    browser.wait("Module.korvathEnded === true", 5, "the disk to end after Escape")
+    browser.wait("navigator.mediaSession.playbackState === 'none'", 3,
+                 "the playback state 'none' after Escape")
+    check(browser.eval("navigator.mediaSession.metadata === null"),
+          "metadata after Escape: %r" % media_metadata(browser))
+    left = browser.eval("Object.keys(window.korvathActions).filter("
+                        "k => window.korvathActions[k] !== null).sort()")
+    check(left == [], "actions still handled after Escape: %r" % left)
+    results["media end"] = "Escape: playback state 'none', no metadata, no actions"
 
 
 def damage_archive(folder):

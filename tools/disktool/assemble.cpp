@@ -59,8 +59,12 @@ void write_whole(const fs::path &path, const std::vector<uint8_t> &bytes, bool p
 
 // A fresh folder beside PATH, named after it: made with mkdtemp, so never one that exists.
 fs::path folder_beside(const fs::path &path, const char *what) {
-    std::string pattern =
-        (path.parent_path() / ("." + path.filename().string() + "." + what + "-XXXXXX")).string();
+    std::string name = "."; // appended piecewise: GCC 12's -Wrestrict misreads "." + string&&
+    name += path.filename().string();
+    name += '.';
+    name += what;
+    name += "-XXXXXX";
+    std::string pattern = (path.parent_path() / name).string();
     if (!mkdtemp(pattern.data()))
         s_panic("assemble: cannot make a folder beside %s: %s", path.c_str(), std::strerror(errno));
     return pattern;

@@ -2,6 +2,7 @@
 // instruments, sample headers) LZ-packed, then the sample data.
 #include "tools/disktool/mo3.h"
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -68,6 +69,15 @@ void put_extension(std::vector<uint8_t> &music, const Mo3Song &song) {
     music.insert(music.end(), ext.begin(), ext.end());
 }
 
+// Tracks ordered by length, then bytes (any strict order serves: the index keeps the order of
+// first use). std::less on vectors trips GCC 12's -Wstringop-overread at -O3.
+struct TrackLess {
+    bool operator()(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) const {
+        if (a.size() != b.size()) return a.size() < b.size();
+        return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+
 } // namespace
 
 std::vector<uint8_t> mo3_write(const Mo3Song &song) {
@@ -76,7 +86,7 @@ std::vector<uint8_t> mo3_write(const Mo3Song &song) {
     put_string(music, ""); // message
 
     // Tracks, each stored once however many patterns use it.
-    std::map<std::vector<uint8_t>, uint16_t> track_index;
+    std::map<std::vector<uint8_t>, uint16_t, TrackLess> track_index;
     std::vector<const std::vector<uint8_t> *> tracks;
     std::vector<uint16_t> table;
     for (size_t p = 0; p < song.rows.size(); p++)
