@@ -94,18 +94,34 @@ def give(browser, url, folder):
     })()""" % (repr(names), repr(url)))
 
 
-def native_mistakes(disktool, folder):
+def native_check(disktool, folder):
+    """`disktool disk disk.txt --check` in FOLDER: (its mistakes, its warnings)."""
     run = subprocess.run([disktool, "disk", "disk.txt", "--check"], cwd=folder,
                          capture_output=True, text=True)
-    check(run.returncode != 0, "disktool --check refused the damaged disk")
     lines = run.stderr.splitlines()
+    warnings = [line for line in lines if line.startswith("disktool: warning: ")]
+    lines = [line for line in lines if line not in warnings]
+    if run.returncode == 0:
+        return [], warnings
     check(lines and "mistake" in lines[-1], "disktool's last line counts: %r" % lines[-1:])
-    return lines[:-1]
+    return lines[:-1], warnings
 
 
-def case_sound(browser, url, good):
+def native_mistakes(disktool, folder):
+    mistakes, _ = native_check(disktool, folder)
+    check(mistakes, "disktool --check refused the damaged disk")
+    return mistakes
+
+
+def case_sound(browser, url, good, disktool):
+    expect, warnings = native_check(disktool, good)
+    check(expect == [], "disktool finds no mistake in the test's own disk: %r" % expect)
     mistakes = give(browser, url + "good/", good)
     check(mistakes == [], "the test's own disk has no mistakes in the page: %r" % mistakes)
+    # Warnings are shown, not returned.
+    shown = browser.eval("document.getElementById('warnings').textContent")
+    for line in warnings:
+        check(line[len("disktool: "):] in shown, "the page shows the warning %r" % line)
 
 
 def case_mistakes(browser, url, bad, disktool):
@@ -366,7 +382,7 @@ def main():
             started = time.time()
             try:
                 if case == "sound":
-                    case_sound(browser, disks.url, good)
+                    case_sound(browser, disks.url, good, disktool)
                 elif case == "mistakes":
                     case_mistakes(browser, disks.url, bad, disktool)
                 elif case == "release":
