@@ -410,7 +410,7 @@ bool mpris_join(const std::string &name_of_disk, std::string &name, std::string 
             why = want + " is taken";
         }
     }
-    static const DBusObjectPathVTable table = {nullptr, handle, nullptr, nullptr, nullptr, nullptr};
+    static const DBusObjectPathVTable table = {nullptr, handle, {}};
     if (name.empty() || !dbus_connection_register_object_path(bus, PATH, &table, nullptr)) {
         if (why.empty()) why = "cannot register the player's object";
         return false;
