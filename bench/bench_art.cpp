@@ -172,7 +172,12 @@ std::vector<ArtRgba> imagemagick(const Set &s, const TempFolder &dir, double &se
     std::vector<std::string> in;
     for (size_t k = 0; k < s.pics.size(); k++) {
         in.push_back(dir.path(s.name + "_in" + std::to_string(k) + ".png"));
-        art_write_png(in.back(), s.pics[k]);
+        std::string error;
+        if (!art_png_write(in.back(), s.pics[k].w, s.pics[k].h, 4, s.pics[k].px.data(), error)) {
+            std::fprintf(stderr, "bench_art: cannot write %s: %s\n", in.back().c_str(),
+                         error.c_str());
+            std::exit(1);
+        }
     }
     auto t0 = std::chrono::steady_clock::now();
     double c0 = cpu_seconds(RUSAGE_CHILDREN);

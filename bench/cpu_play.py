@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """CPU while playing: the disk under Xvfb with SDL's dummy audio, against libopenmpt rendering
-the same stretch of the same song alone.
+the same stretch of the same song alone (in one go, and at the pace a device asks for it).
 
 Runs the disk for SECONDS (after a warm-up) on a virtual display, reads the CPU time the program
 and the X server spent from /proc, and the frames per second from the program's -v line at its
@@ -80,8 +80,12 @@ def play(disk, seconds, options, warmup, wine):
     return (p1 - p0) / wall, (x1 - x0) / wall, m, path, err
 
 
-def render_alone(module_path, seconds):
-    """CPU seconds libopenmpt spends rendering `seconds` of the module, as the program plays it."""
+def render_alone(module_path, seconds, real_time=False):
+    """CPU seconds libopenmpt spends rendering `seconds` of the module, as the program plays it:
+    in one go, or with real_time one device buffer (1,024 frames) at a time at the pace the
+    device asks for them, as the program's sound thread does (each read then starts with the
+    caches cold: it costs several times more). Only the reads are timed (the thread's CPU clock),
+    not this script's loop."""
     lib = ctypes.CDLL("libopenmpt.so.0")
     lib.openmpt_module_create_from_memory2.restype = ctypes.c_void_p
     lib.openmpt_module_create_from_memory2.argtypes = [
@@ -104,8 +108,19 @@ def render_alone(module_path, seconds):
     lib.openmpt_module_ctl_set_integer(module, b"dither", 0)
     frames, chunk = 44100 * seconds, 1024
     buffer = (ctypes.c_int16 * (2 * chunk))()
+    done, spent = 0, 0.0
+    if real_time:
+        start = time.monotonic()
+        while done < frames:
+            t0 = time.thread_time()
+            done += lib.openmpt_module_read_interleaved_stereo(module, 44100, chunk, buffer) or chunk
+            spent += time.thread_time() - t0
+            wait = start + done / 44100 - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+        lib.openmpt_module_destroy(module)
+        return spent
     start = resource.getrusage(resource.RUSAGE_SELF)
-    done = 0
     while done < frames:
         done += lib.openmpt_module_read_interleaved_stereo(module, 44100, chunk, buffer) or chunk
     end = resource.getrusage(resource.RUSAGE_SELF)
@@ -126,6 +141,7 @@ def main():
     program, xserver, frames, path, err = play(disk, args.seconds, options, args.warmup,
                                                 args.wine)
     alone = render_alone(os.path.join(disk, args.song), args.seconds) / args.seconds
+    paced = render_alone(os.path.join(disk, args.song), args.seconds, True) / args.seconds
     print("korvath%s %s over %d s on Xvfb 800x600x24, %s" %
           (".exe under Wine" if args.wine else "", " ".join(options) or "(no options)",
            args.seconds, "Wine's audio driver" if args.wine else "SDL dummy audio"))
@@ -133,14 +149,20 @@ def main():
         print("  path:                 %s, converter row %s, scale %s" % path.groups())
     print("  program:              %5.2f%% of a core" % (100 * program))
     print("  X server:             %5.2f%% of a core" % (100 * xserver))
-    print("  program + X server:   %5.2f%% of a core (goal <= 3%%)" % (100 * (program + xserver)))
+    print("  program + X server:   %5.2f%% of a core (goal <= %s%%)" %
+          (100 * (program + xserver), "3" if args.wine else "0.5"))
     print("  libopenmpt alone:     %5.2f%% of a core (%s, same %d s)" % (100 * alone, args.song,
                                                                         args.seconds))
+    print("  at real time:         %5.2f%% of a core (the same reads, 1,024 frames at a time at "
+          "the device's pace)" % (100 * paced))
     if frames:
         print("  frames per second:    %s (%s; goal 55-65), %s frames in %s s" %
               (frames.group(3), frames.group(4), frames.group(1), frames.group(2)))
     else:
         print("  frames per second:    unknown; stderr %r" % err)
+    drawn = re.search(r"video: (\d+) of them drawn", err)
+    if drawn:
+        print("  frames drawn:         %s (the others kept on screen unchanged)" % drawn.group(1))
     return 0
 
 

@@ -7,32 +7,25 @@ set -euo pipefail
 CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] || wanted=(x86_64 i686)
+archs=()
+missing() { # the wanted architectures not built yet, into archs
+  archs=()
+  for arch in "${wanted[@]}"; do
+    [ -f "$CACHE/$arch/lib/libopenmpt.a" ] || archs+=("$arch")
+  done
+}
+# All built: nothing to fetch or write, and no lock to take (the cache may be another user's).
+missing
+[ ${#archs[@]} -gt 0 ] || exit 0
 # One build at a time per cache: two set-ups on one machine (two clones) would share the work
 # folders. The second waits here, then finds the libraries built.
 mkdir -p "$CACHE"
 exec 9>"$CACHE/.lock"
 flock 9
-archs=()
-for arch in "${wanted[@]}"; do
-  [ -f "$CACHE/$arch/lib/libopenmpt.a" ] || archs+=("$arch")
-done
-[ ${#archs[@]} -gt 0 ] || exit 0 # all built: nothing to fetch or write
-mkdir -p "$CACHE/src"
-cd "$CACHE/src"
-# The unpacked source: the first libopenmpt-*/ folder with a configure script. Fetched under the
-# source folder's own lock, which the web build (cmake/build-libopenmpt-web.sh) takes too.
-unpacked() {
-  local found=(libopenmpt-*/configure)
-  [ -f "${found[0]}" ] && echo "$CACHE/src/${found[0]%/configure}"
-}
-exec 8>"$CACHE/src/.lock"
-flock 8
-src=$(unpacked || true)
-if [ -z "$src" ]; then
-  apt-get source -q libopenmpt >/dev/null
-  src=$(unpacked) || { echo "libopenmpt: apt-get source left no libopenmpt-*/configure" >&2; exit 1; }
-fi
-exec 8>&-
+missing
+[ ${#archs[@]} -gt 0 ] || exit 0
+. "$(dirname "$0")/libopenmpt-source.sh"
+libopenmpt_source "$CACHE/src"
 
 for arch in "${archs[@]}"; do
   prefix=$CACHE/$arch

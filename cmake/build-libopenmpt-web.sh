@@ -10,6 +10,8 @@ SRC_CACHE=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}/src
 # taken for this one; cmake/web.cmake and scripts/setup.sh name the same folder.
 flags="-Oz -flto"
 prefix=$CACHE/wasm32-oz-lto
+# Built: nothing to write, and no lock to take (the cache may be another user's).
+[ -f "$prefix/lib/libopenmpt.a" ] && exit 0
 # One build at a time per cache (two set-ups on one machine); the second waits, then finds it built.
 mkdir -p "$CACHE"
 exec 9>"$CACHE/.lock"
@@ -18,22 +20,9 @@ flock 9
 # emcc's optimizer needs acorn from Debian's node modules; emscripten 3.1.6's test programs fail
 # under node >= 18's own fetch.
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
-mkdir -p "$SRC_CACHE"
-cd "$SRC_CACHE"
-# The first libopenmpt-*/ folder with a configure script, fetched under the source folder's lock
-# (the Windows build's script takes it too).
-unpacked() {
-  local found=(libopenmpt-*/configure)
-  [ -f "${found[0]}" ] && echo "$SRC_CACHE/${found[0]%/configure}"
-}
-exec 8>"$SRC_CACHE/.lock"
-flock 8
-src=$(unpacked || true)
-if [ -z "$src" ]; then
-  apt-get source -q libopenmpt >/dev/null
-  src=$(unpacked) || { echo "libopenmpt: apt-get source left no libopenmpt-*/configure" >&2; exit 1; }
-fi
-exec 8>&-
+# The source the Windows build fetches too (the same folder, under its own lock).
+. "$(dirname "$0")/libopenmpt-source.sh"
+libopenmpt_source "$SRC_CACHE"
 
 echo "libopenmpt: building for wasm32 (emscripten) into $prefix (once)"
 work=$CACHE/build

@@ -21,31 +21,37 @@ add_custom_command(OUTPUT ${icons}
 add_custom_target(icons ALL DEPENDS ${icons})
 add_dependencies(icons disk)
 
-# First the folders that do not exist yet, noted so that uninstalling removes them again.
-install(CODE "
-  set(root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  set(new \"\")
-  foreach(dir ${destinations})
-    while(NOT dir STREQUAL \".\" AND NOT dir STREQUAL \"\" AND NOT IS_DIRECTORY \"\${root}/\${dir}\")
-      list(APPEND new \"\${root}/\${dir}\")
-      get_filename_component(dir \"\${dir}\" DIRECTORY)
+# First the folders that do not exist yet, noted so that uninstalling removes them again. The
+# code runs at install time: every path in it is a bracket argument, taken as it is whatever
+# characters the clone's path holds (spaces, quotes, $, ;).
+set(install_code [[
+  set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+  set(created [==[@created@]==])
+  set(new "")
+  foreach(dir IN ITEMS @destinations@)
+    while(NOT dir STREQUAL "." AND NOT dir STREQUAL "" AND NOT IS_DIRECTORY "${root}/${dir}")
+      list(APPEND new "${root}/${dir}")
+      get_filename_component(dir "${dir}" DIRECTORY)
     endwhile()
   endforeach()
-  if(EXISTS \"${created}\")
-    file(STRINGS \"${created}\" old)
-    list(APPEND new \${old})
+  if(EXISTS "${created}")
+    file(STRINGS "${created}" old)
+    list(APPEND new ${old})
   endif()
   list(REMOVE_DUPLICATES new)
-  list(JOIN new \"\\n\" new)
-  file(WRITE \"${created}\" \"\${new}\\n\")
-  execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/install_desktop.sh --launcher
-                          ${CMAKE_BINARY_DIR}/launcher COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND $<TARGET_FILE:disktool> disk ${KORVATH_DISK} --title
+  list(JOIN new "\n" new)
+  file(WRITE "${created}" "${new}\n")
+  set(desktop [==[@CMAKE_SOURCE_DIR@/scripts/install_desktop.sh]==])
+  execute_process(COMMAND bash "${desktop}" --launcher [==[@CMAKE_BINARY_DIR@/launcher]==]
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND [==[$<TARGET_FILE:disktool>]==] disk [==[@KORVATH_DISK@]==] --title
                   OUTPUT_VARIABLE title OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/install_desktop.sh --desktop-entry
-                          \"\${title}\" \"\${CMAKE_INSTALL_PREFIX}/bin/korvath\"
-                          ${CMAKE_BINARY_DIR}/korvath.desktop COMMAND_ERROR_IS_FATAL ANY)
-")
+  execute_process(COMMAND bash "${desktop}" --desktop-entry "${title}"
+                          "${CMAKE_INSTALL_PREFIX}/bin/korvath"
+                          [==[@CMAKE_BINARY_DIR@/korvath.desktop]==] COMMAND_ERROR_IS_FATAL ANY)
+]])
+string(CONFIGURE "${install_code}" install_code @ONLY)
+install(CODE "${install_code}")
 install(DIRECTORY ${KORVATH_DISK_DIR}/ DESTINATION ${share} USE_SOURCE_PERMISSIONS
         PATTERN "*.part" EXCLUDE PATTERN ".archive" EXCLUDE)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher DESTINATION bin RENAME korvath)

@@ -28,3 +28,23 @@ target_link_options(korvath_platform_libs INTERFACE
 set(KORVATH_PROGRAM korvath_page)
 set(KORVATH_PROGRAM_KIND "")
 
+
+# The maker's page (disktool_web): zlib, libpng and libimagequant for wasm32 from the cache
+# cmake/build-art-web.sh fills, as the targets the tools' folders link on every platform. Without
+# that cache the page's engine is built alone.
+set(art_prefix ${KORVATH_WEB_CACHE}/wasm32-art-o2)
+if(EXISTS ${art_prefix}/lib/libimagequant.a)
+  foreach(lib IN ITEMS ZLIB::ZLIB=z PkgConfig::PNG=png16 PkgConfig::IMAGEQUANT=imagequant)
+    string(REPLACE "=" ";" pair ${lib})
+    list(GET pair 0 target)
+    list(GET pair 1 file)
+    add_library(${target} STATIC IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${art_prefix}/lib/lib${file}.a
+                                               INTERFACE_INCLUDE_DIRECTORIES ${art_prefix}/include)
+  endforeach()
+  set_property(TARGET PkgConfig::PNG PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+  set(KORVATH_WEB_MAKER ON)
+else()
+  message(STATUS "The maker's page is not built: run cmake/build-art-web.sh (scripts/web.sh does)")
+  set(KORVATH_WEB_MAKER OFF)
+endif()

@@ -100,17 +100,46 @@ void draw_dial(float angle) {
     }
 }
 
+namespace {
+
+// The picture the panel shows: a greetings page, a hidden track's or the song's.
+const uint8_t *panel_picture() {
+    if (player.greets_on) return greets_pic[player.greets_page];
+    if (player.hidden == 1) return hidden_pic[0];
+    if (player.hidden == 2) return hidden_pic[1];
+    return songs[player.current].pic;
+}
+
+// Whole seconds the music has played, truncated; held while it is paused.
+uint32_t clock_seconds() {
+    uint32_t elapsed = (player.paused ? player.paused_at : s_time()) - player.start_time;
+    return static_cast<uint32_t>(elapsed * 0.001);
+}
+
+} // namespace
+
+DrawState draw_state(float angle) {
+    DrawState state{};
+    std::memcpy(&state.angle, &angle, sizeof angle);
+    state.buffer = video.v_buffers[0];
+    state.panel = panel_picture();
+    state.clock = player.greets_on ? UINT32_MAX : clock_seconds();
+    return state;
+}
+
+uint32_t draw_next_change() {
+    if (player.greets_on || player.paused) return UINT32_MAX;
+    // The clock turns when the next whole second of elapsed time begins.
+    const uint32_t elapsed = s_time() - player.start_time;
+    uint32_t next = (clock_seconds() + 1) * 1000;
+    while (static_cast<uint32_t>(next * 0.001) <= clock_seconds())
+        next++; // as clock_seconds rounds
+    return next - elapsed;
+}
+
 void draw_panel() {
     if (!frame_fits()) return;
-    const uint8_t *pic;
-    if (player.greets_on)
-        pic = greets_pic[player.greets_page];
-    else if (player.hidden == 1)
-        pic = hidden_pic[0];
-    else if (player.hidden == 2)
-        pic = hidden_pic[1];
-    else
-        pic = songs[player.current].pic;
+    const uint8_t *pic = panel_picture();
 
     const uint16_t *in = form(panel_form, panel_made, pic, song_colors, PANEL_W * PANEL_H);
     uint16_t *out = frame() + PANEL_Y * video.width + PANEL_X;
@@ -122,9 +151,7 @@ void draw_panel() {
 
 void draw_clock() {
     if (!frame_fits()) return;
-    // Whole seconds the music has played, truncated; held while it is paused.
-    uint32_t elapsed = (player.paused ? player.paused_at : s_time()) - player.start_time;
-    uint32_t seconds = static_cast<uint32_t>(elapsed * 0.001);
+    uint32_t seconds = clock_seconds();
     char text[16];
     int n = std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
 

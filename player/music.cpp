@@ -47,6 +47,8 @@ void drop_music() {
 void music_init() {
     if (snd_version() != MUSIC_VERSION) s_panic("bass version 0.8 was not loaded");
     if (!snd_init()) s_panic("bass: can't initialize device");
+    // A new order turns the dial: the frame loop is woken for it instead of polling.
+    snd_set_notify(s_frame_wake);
 }
 
 // The module is found beside the program first, then in the working folder.
@@ -112,4 +114,5 @@ void music_stop() {
 
 void on_music_end(uint32_t, uint32_t, uint32_t, void *) {
     player.ended.store(1);
+    s_frame_wake();
 }

@@ -76,6 +76,19 @@ void draw_background();
 void draw_dial(float angle);
 void draw_panel();
 void draw_clock();
+// What a frame is drawn from: equal states draw equal frames (the dial's angle as its bits, the
+// buffer drawn into, the panel's picture and the clock's whole seconds, UINT32_MAX when hidden).
+struct DrawState {
+    uint32_t angle;
+    const uint8_t *buffer;
+    const uint8_t *panel;
+    uint32_t clock;
+    bool operator==(const DrawState &) const = default;
+};
+DrawState draw_state(float angle);
+// Milliseconds until the clock shows another second; UINT32_MAX while it stands (paused, or
+// hidden by the greetings).
+uint32_t draw_next_change();
 // Forgets the 16-bit forms of the background and panel pictures made so far; needed only when a
 // picture or colour table changes in place (the disk's stay as loaded).
 void draw_forget();

@@ -7,7 +7,10 @@
 #   NAME-VERSION-web.zip               the page's static folder
 #   korvath-VERSION-source.tar.gz      the engine's source (git archive of the last commit)
 #   korvath-maker-VERSION-linux-x86_64.tar.gz   the maker's kit: disktool, the four engines, the
-#                                      starter's modules, README.txt and LICENSES/
+#                                      starter's modules, the maker's page (maker/), README.txt
+#                                      and LICENSES/
+#   korvath-maker-VERSION-web.zip      the maker's page: disktool in a web page, with the four
+#                                      engines and the starter's modules (scripts/maker.sh)
 #   SHA256SUMS
 # each download with README.txt and LICENSES/. NAME is the disk's title folded to a file name,
 # VERSION the project's (with -dirty when the tree has uncommitted changes, whose diff then goes
@@ -64,12 +67,12 @@ for target in x86_64:build-win64 i686:build-win32; do
   ninja -C "$dir" korvath_exe
 done
 bash cmake/build-libopenmpt-web.sh
+bash cmake/build-art-web.sh
 export NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
-if [ ! -f build-web/CMakeCache.txt ]; then # as scripts/web.sh configures it
-  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WERROR=ON \
-    -DKORVATH_PLATFORM=web >/dev/null
-fi
-ninja -C build-web engine_web
+# As scripts/web.sh configures it, every time: the maker's page is built once its libraries are.
+emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVATH_WERROR=ON \
+  -DKORVATH_PLATFORM=web >/dev/null
+ninja -C build-web engine_web maker_web
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -80,12 +83,41 @@ step "the downloads of $disk"
 mkdir -p "$out"
 "$disktool" release "$disk" --out "$out" --engines "$work/engines"
 
+step "the maker's page"
+maker_name=korvath-maker-$version-web
+bash scripts/maker.sh "$work/maker/$maker_name" build-web/maker-page "$work/engines" "$disktool"
+# Sorted, every time the last commit's, no extra fields: the same bytes every time.
+python3 - "$work/maker" "$maker_name" "$out/$maker_name.zip" "$SOURCE_DATE_EPOCH" <<'PY'
+import os, sys, time, zipfile
+root, top, out, epoch = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+stamp = time.gmtime(max(epoch, 315532800))[:6]
+names = []
+for folder, _, files in os.walk(os.path.join(root, top)):
+    names += [os.path.relpath(os.path.join(folder, f), root) for f in files]
+with zipfile.ZipFile(out + ".part", "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    for name in sorted(names):
+        info = zipfile.ZipInfo(name, stamp)
+        info.external_attr = 0o100644 << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(os.path.join(root, name), "rb") as f:
+            z.writestr(info, f.read(), compresslevel=9)
+os.replace(out + ".part", out)
+PY
+echo "release: $out/$maker_name.zip ($(stat -c %s "$out/$maker_name.zip") bytes)"
+
 step "the maker's kit"
 kit_name=korvath-maker-$version-linux-x86_64
 kit=$work/kit/$kit_name
 mkdir -p "$kit/LICENSES" "$kit/starter/music" "$kit/starter/licences"
 strip --strip-all --remove-section=.note.gnu.build-id -o "$kit/disktool" "$disktool"
 cp -r "$work/engines" "$kit/engines"
+# The maker's page, its engines/ and starter/ the kit's own (links: the same files).
+mkdir -p "$kit/maker"
+cp "$work/maker/$maker_name/"{index.html,page.js,worker.js,service-worker.js,disktool.js,disktool.wasm,kit.txt} \
+  "$kit/maker/"
+cp -r "$work/maker/$maker_name/LICENSES" "$kit/maker/LICENSES"
+ln -s ../engines "$kit/maker/engines"
+ln -s ../starter "$kit/maker/starter"
 # What disktool needs beyond glibc, libstdc++ and SDL2 (which the Linux download needs too).
 pieces=$work/kit-pieces.txt
 libopenmpt_piece "$kit/LICENSES" "lib/libopenmpt.so.0, from Debian's libopenmpt0 \
@@ -122,7 +154,7 @@ tar --sort=name --format=gnu --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 -
   -C "$work/kit" -cf - "$kit_name" | gzip -n -9 >"$out/$kit_name.tar.gz"
 echo "release: $out/$kit_name.tar.gz ($(stat -c %s "$out/$kit_name.tar.gz") bytes)"
 # SHA256SUMS: disktool's lines for the downloads and the source, and the kit's.
-(cd "$out" && sha256sum -- "$kit_name.tar.gz") | cat "$out/SHA256SUMS" - | LC_ALL=C sort -k 2 \
+(cd "$out" && sha256sum -- "$kit_name.tar.gz" "$maker_name.zip") | cat "$out/SHA256SUMS" - | LC_ALL=C sort -k 2 \
   >"$work/SHA256SUMS"
 mv "$work/SHA256SUMS" "$out/SHA256SUMS"
 step "done: $out"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
-# end-to-end tests again on a ThreadSanitizer build and on an AddressSanitizer build, each fuzzer
-# for FUZZ_SECONDS (30) under ASan and UBSan, the Windows build under Wine
-# (scripts/test_windows.sh), the web page in headless Chromium (scripts/web.sh --test) and the
-# release's downloads (tests/release/release_test.sh). The cross-built libopenmpt caches are built
-# in the background (log: build/test-logs/caches.log) while the Linux parts run, and waited for
-# before the Windows part. A part that cannot run fails; nothing is skipped. After a failed part
-# the others still run; a failed set-up or build ends the run at once. Each part's time is
-# printed after it and listed at the end. The last line counts what ran: "N passed, N failed"
-# (tests, fuzzers, Windows steps, the web page and the release's steps); the exit code is 1 when
-# anything failed.
+# end-to-end tests again on a ThreadSanitizer build and on an AddressSanitizer build (side by
+# side), each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan (two at a time, beside them), the
+# Windows build under Wine (scripts/test_windows.sh), the web page in headless Chromium
+# (scripts/web.sh --test) and the release's downloads (tests/release/release_test.sh). What only
+# compiles runs in the background at low priority while tests that wait on the clock run: the
+# cross-built libopenmpt caches (log: build/test-logs/caches.log) from the start, the sanitizer
+# and fuzzer builds while build/'s tests run. A part that cannot run fails; nothing is skipped.
+# After a failed part the others still run; a failed set-up or build ends the run at once. Each
+# part's time is printed after it and listed at the end with the waits for background work. The
+# last line counts what ran: "N passed, N failed" (tests, fuzzers, Windows steps, the web page and
+# the release's steps); the exit code is 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 logs=build/test-logs
@@ -102,64 +103,123 @@ bash scripts/setup.sh --packages-only run test windows web ||
 bash scripts/setup.sh windows web >"$logs/caches.log" 2>&1 &
 caches=$!
 
+# bg NAME COMMAND...: runs COMMAND in the background, its output in $logs/NAME.log and its exit
+# code in $logs/NAME.code; await NAME waits for it (the wait is timed and listed with the parts).
+bg() {
+  local name=$1
+  shift
+  rm -f "$logs/$name.code"
+  ("$@" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.code") &
+}
+await() {
+  local name=$1 start=$SECONDS
+  while [ ! -f "$logs/$name.code" ]; do sleep 1; done
+  if [ $((SECONDS - start)) -gt 0 ]; then
+    times+=("$(printf '%5d s    waiting for %s' $((SECONDS - start)) "$name")")
+    echo "== waited $((SECONDS - start)) s for $name"
+  fi
+  return "$(cat "$logs/$name.code")"
+}
+# A run that ends early takes its background work with it.
+trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
+
 part "build: build/ (the program, the disk, tools, tests, benchmarks)"
 bash scripts/build.sh || { fail "configure and build of build/ (see above)"; finish; }
+
+# The sanitizer and fuzzer builds compile in the background at low priority while build/'s tests
+# run (its end-to-end cases mostly wait on the clock, leaving the cores free).
+sanitizer_build() { # DIR SANITIZERS
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
+    -DKORVATH_SANITIZE="$2" -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF &&
+    ninja -C "$1" korvath disktool
+}
+fuzz_build() {
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
+    -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
+    -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined && ninja -C build-fuzz
+}
+bg build-tsan nice -n 10 bash -c "$(declare -f sanitizer_build); sanitizer_build build-tsan thread"
+bg build-asan nice -n 10 bash -c "$(declare -f sanitizer_build); sanitizer_build build-asan address,undefined"
+bg build-fuzz nice -n 10 bash -c "$(declare -f fuzz_build); fuzz_build"
+
 part "ctest: build/"
 run_ctest build ctest -j2
 
-# The end-to-end tests again on a ThreadSanitizer build of the program: the main thread, the frame
-# thread and the audio thread must share nothing without synchronisation.
-part "ThreadSanitizer: build-tsan, the end-to-end tests"
-if cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-  -DKORVATH_SANITIZE=thread -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF >/dev/null &&
-  ninja -C build-tsan korvath disktool; then
-  KORVATH_E2E_SLOW=3 run_ctest build-tsan ctest-tsan -R '^e2e_'
+# The end-to-end tests again on a ThreadSanitizer build of the program (the main thread, the
+# frame thread and the audio thread must share nothing without synchronisation) and on an
+# AddressSanitizer and UBSan build (a leak, a bad access or undefined behaviour reported by the
+# program fails its case). The two run side by side, each case in turn, as they watch the clock;
+# the fuzzers run beside them.
+part "sanitizers: the end-to-end tests on build-tsan and build-asan, the fuzzers beside them"
+lane() { # DIR SLOW
+  (cd "$1" && KORVATH_E2E_SLOW=$2 ctest --output-on-failure -R '^e2e_')
+}
+lanes=()
+if await build-tsan; then
+  bg ctest-tsan lane build-tsan 4
+  lanes+=(ctest-tsan)
 else
-  fail "ThreadSanitizer build (build-tsan)"
+  tail -n 30 "$logs/build-tsan.log" >&2
+  fail "ThreadSanitizer build (build-tsan; see $logs/build-tsan.log)"
+fi
+if await build-asan; then
+  bg ctest-asan lane build-asan 3
+  lanes+=(ctest-asan)
+else
+  tail -n 30 "$logs/build-asan.log" >&2
+  fail "AddressSanitizer build (build-asan; see $logs/build-asan.log)"
 fi
 
-# And on an AddressSanitizer and UBSan build: a leak (LeakSanitizer is on), a bad access or
-# undefined behaviour reported by the program fails its case.
-part "AddressSanitizer: build-asan, the end-to-end tests"
-if cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-  -DKORVATH_SANITIZE=address,undefined -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF \
-  -DKORVATH_FUZZ=OFF >/dev/null && ninja -C build-asan korvath disktool; then
-  KORVATH_E2E_SLOW=2 run_ctest build-asan ctest-asan -R '^e2e_'
-else
-  fail "AddressSanitizer build (build-asan)"
-fi
-
+# Each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan, two at a time.
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 fuzzers=(fuzz/fuzz_*.cpp)
+fuzz_one() { # NAME: one fuzzer on a copy of its corpus; its last lines in $logs/NAME.log
+  local name=$1 corpus=fuzz/corpus/${1#fuzz_} work
+  work=$(mktemp -d)
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  # UBSan is built to go on after a report; halting makes a report a finding that fails.
+  (cd build-fuzz && UBSAN_OPTIONS=halt_on_error=1 nice -n 5 "./fuzz/$name" \
+    -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 -print_final_stats=1 "$work") \
+    >"$logs/$name.full" 2>&1
+  local code=$?
+  tail -n 12 "$logs/$name.full" >"$logs/$name.log"
+  rm -rf "$work" "$logs/$name.full"
+  return $code
+}
 if [ "$FUZZ_SECONDS" -le 0 ]; then
   fail "fuzzing: FUZZ_SECONDS=$FUZZ_SECONDS asks for no fuzzing"
 elif [ ! -f "${fuzzers[0]}" ]; then
   fail "fuzzing: no fuzzers (fuzz/fuzz_*.cpp)"
-elif ! {
-  part "fuzzers: build-fuzz (clang, ASan, UBSan), each for ${FUZZ_SECONDS}s" &&
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
-      -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
-      -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined >/dev/null &&
-    ninja -C build-fuzz
-}; then
-  fail "fuzzer build (build-fuzz)"
+elif ! await build-fuzz; then
+  tail -n 30 "$logs/build-fuzz.log" >&2
+  fail "fuzzer build (build-fuzz; see $logs/build-fuzz.log)"
 else
-  for src in "${fuzzers[@]}"; do
-    name=$(basename "$src" .cpp)
-    corpus=fuzz/corpus/${name#fuzz_}
-    work=$(mktemp -d)
-    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    part "$name for ${FUZZ_SECONDS}s"
-    # The fuzzer's whole output is read (tail), so its exit code is what the pipeline returns.
-    # UBSan is built to go on after a report; halting makes a report a finding that fails.
-    if (cd build-fuzz && UBSAN_OPTIONS=halt_on_error=1 "./fuzz/$name" -max_total_time="$FUZZ_SECONDS" -rss_limit_mb=2048 \
-      -print_final_stats=1 "$work" 2>&1 | tail -n 12); then pass; else fail "$name"; fi
-    rm -rf "$work"
+  names=()
+  for src in "${fuzzers[@]}"; do names+=("$(basename "$src" .cpp)"); done
+  for ((i = 0; i < ${#names[@]}; i += 2)); do
+    pair=("${names[@]:i:2}")
+    for name in "${pair[@]}"; do bg "run-$name" fuzz_one "$name"; done
+    for name in "${pair[@]}"; do
+      while [ ! -f "$logs/run-$name.code" ]; do sleep 1; done
+      echo "== $name for ${FUZZ_SECONDS}s"
+      cat "$logs/$name.log"
+      if [ "$(cat "$logs/run-$name.code")" -eq 0 ]; then pass; else fail "$name (see $logs/$name.log)"; fi
+    done
   done
 fi
+for name in "${lanes[@]}"; do
+  while [ ! -f "$logs/$name.code" ]; do sleep 1; done
+  echo "== $name: the end-to-end tests on build-${name#ctest-}"
+  cat "$logs/$name.log"
+  before=$failed
+  count_ctest "$logs/$name.log"
+  if [ "$(cat "$logs/$name.code")" -ne 0 ] && [ $failed -eq "$before" ]; then
+    fail "ctest in build-${name#ctest-} (code $(cat "$logs/$name.code"))"
+  fi
+done
 
-part "the libopenmpt caches (background set-up; log: $logs/caches.log)"
+part "waiting for the libopenmpt caches (background set-up; log: $logs/caches.log)"
 if ! wait $caches; then
   tail -n 20 "$logs/caches.log" >&2
   fail "set-up of the libopenmpt caches (see $logs/caches.log)"

@@ -33,6 +33,7 @@ void snd_play(uint32_t music) {
 void snd_pause(bool paused) {
     snd_lock();
     snd.paused = paused;
+    snd_device_pause(paused);
     snd_unlock();
 }
 
@@ -56,6 +57,10 @@ void snd_set_position(uint32_t music, uint32_t position) {
         snd_publish_position();
     }
     snd_unlock();
+}
+
+void snd_set_notify(void (*notify)()) {
+    snd.notify = notify;
 }
 
 uint32_t snd_set_end_sync(uint32_t music, SndSyncProc proc, void *user) {

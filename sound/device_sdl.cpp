@@ -57,6 +57,9 @@ void snd_unlock() {
     if (snd.device) SDL_UnlockAudioDevice(snd.device);
 }
 
+// SDL's queue is one buffer of SND_BUFFER_FRAMES (23 ms): the callback's silence is soon heard.
+void snd_device_pause(bool) {}
+
 void snd_start() {
     if (snd.device) SDL_PauseAudioDevice(snd.device, 0);
 }

@@ -306,6 +306,9 @@ uint32_t snd_position(uint32_t music) {
     return music && music == web.music ? web.position : 0;
 }
 
+// The page's frame loop reads the position every pass: nothing to notify.
+void snd_set_notify(void (*)()) {}
+
 void snd_set_position(uint32_t music, uint32_t position) {
     if (music == 0 || music != web.music) return;
     web.position = position & 0xFFFF;

@@ -16,6 +16,8 @@ namespace {
 
 // Eight buffers of SND_BUFFER_FRAMES, 186 ms queued: the render thread may be late by that much
 // on a busy machine before the device runs dry. The order shown runs this far ahead of the sound.
+// A pause does not wait for the queue: the device is held where it is (waveOutPause) with the
+// queue kept, and play lets it go on from there (waveOutRestart).
 constexpr int BUFFERS = 8;
 
 CRITICAL_SECTION lock;
@@ -53,7 +55,8 @@ void drop_device(MMRESULT result) {
 void feed_device() {
     for (WAVEHDR &header : headers) {
         EnterCriticalSection(&lock);
-        if (wave && running && (header.dwFlags & WHDR_DONE)) {
+        // Held, a buffer given back stays empty: filled with silence it would be heard after play.
+        if (wave && running && !snd.paused && (header.dwFlags & WHDR_DONE)) {
             snd_mix(reinterpret_cast<int16_t *>(header.lpData), SND_BUFFER_FRAMES);
             header.dwFlags &= ~DWORD(WHDR_DONE);
             MMRESULT result = waveOutWrite(wave, &header, sizeof header);
@@ -179,10 +182,20 @@ void snd_start() {
         running = true;
         silent_base = timeGetTime();
         silent_done = 0;
-        if (wave) waveOutRestart(wave);
+        if (wave && !snd.paused) waveOutRestart(wave); // held: play lets it go
     }
     LeaveCriticalSection(&lock);
     SetEvent(wake); // the render thread fills the buffers the last stop gave back
+}
+
+void snd_device_pause(bool paused) {
+    if (!wave || !running) return;
+    if (paused) {
+        waveOutPause(wave);
+        return;
+    }
+    waveOutRestart(wave);
+    SetEvent(wake); // the buffers given back while held are filled now
 }
 
 void snd_stop() {

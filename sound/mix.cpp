@@ -6,7 +6,9 @@
 void snd_publish_position() {
     uint32_t order = static_cast<uint32_t>(openmpt_module_get_current_order(snd.module));
     uint32_t row = static_cast<uint32_t>(openmpt_module_get_current_row(snd.module));
-    snd.position.store((order & 0xFFFF) | (row << 16));
+    const uint32_t before = snd.position.exchange((order & 0xFFFF) | (row << 16));
+    void (*notify)() = snd.notify.load();
+    if (notify && (before & 0xFFFF) != (order & 0xFFFF)) notify();
 }
 
 void snd_mix(int16_t *out, int32_t frames) {

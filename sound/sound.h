@@ -48,6 +48,9 @@ int32_t snd_length(uint32_t music);
 uint32_t snd_position(uint32_t music);
 // Moves to the start of the order in the low 16 bits of `position`.
 void snd_set_position(uint32_t music, uint32_t position);
+// `notify` runs on the audio thread (or the caller's) whenever the order snd_position gives
+// changes, so a reader need not poll it; nullptr for none.
+void snd_set_notify(void (*notify)());
 
 // End sync: `proc` runs on the audio thread, once each time the music reaches its end, never
 // for a music that was replaced or freed. Returns the sync's handle (0 for an unknown music).

@@ -23,12 +23,18 @@ struct SndState {
     uint32_t sync;                  // end-sync handle, 0 when none
     std::atomic<uint32_t> position; // order | row << 16 at the start of the last buffer
     std::atomic<uint64_t> frames;   // frames of `music` handed out
+    std::atomic<void (*)()> notify; // run when the order published changes (snd_set_notify)
 };
 extern SndState snd;
 
 // The device lock; nothing to lock while no output is open.
 void snd_lock();
 void snd_unlock();
+
+// Back-end, lock held: the output holds what it has queued at once, or plays on from there, so a
+// pause is heard now rather than after the queue (an output whose queue is short may do nothing:
+// the callback renders silence while snd.paused is set).
+void snd_device_pause(bool paused);
 
 // Publishes the module's current position.
 void snd_publish_position();

@@ -16,6 +16,8 @@ SndState snd;
 
 void snd_lock() {}
 void snd_unlock() {}
+// The worklet renders each 128-frame quantum as asked: the pause is heard with the next one.
+void snd_device_pause(bool) {}
 
 namespace {
 

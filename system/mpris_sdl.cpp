@@ -332,7 +332,10 @@ DBusHandlerResult handle(DBusConnection *, DBusMessage *message, void *) {
     for (const Command &c : commands) {
         // A call without an interface names the member alone.
         if ((*iface && std::strcmp(iface, c.iface)) || std::strcmp(member, c.name)) continue;
-        if (c.code) KeyPressed[c.code] = 1;
+        if (c.code) {
+            KeyPressed[c.code] = 1;
+            s_frame_wake();
+        }
         reply(message, dbus_message_new_method_return(message));
         return DBUS_HANDLER_RESULT_HANDLED;
     }

@@ -61,5 +61,6 @@ int32_t s_pump() {
                                                  e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
             v_damage();
         }
+        s_frame_wake(); // input or the window: the frame loop looks at once
     }
 }

@@ -88,5 +88,6 @@ int32_t s_pump() {
         if (got < 0) return 0;
         TranslateMessage(&message);
         DispatchMessageW(&message);
+        s_frame_wake(); // input or the window: the frame loop looks at once
     }
 }

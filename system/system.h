@@ -95,6 +95,12 @@ void s_exepath(char *buffer, int32_t size);
 // Back-end, frame thread: true once the main thread has asked the frame thread to stop; the
 // frame loop checks it between its steps and returns.
 bool s_stopping();
+// Back-end, frame thread: asleep for up to `ms` milliseconds, until s_frame_wake or a stop
+// request, whichever comes first.
+void s_frame_wait(uint32_t ms);
+// Back-end, any thread: something the frame shows may have changed (input, the music, the
+// window): ends the frame thread's s_frame_wait now, or its next one at once.
+void s_frame_wake();
 // Back-end, frame thread, after its loop: asks the main thread to close the window and waits
 // until the resulting stop request arrives.
 void s_close_window();

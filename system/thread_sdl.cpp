@@ -1,5 +1,5 @@
 // The frame thread: started once, stopped cooperatively, never cut off. The frame loop checks
-// s_stopping between its steps; a wait in v_present is woken by the stop request.
+// s_stopping between its steps; a wait in v_present or s_frame_wait is woken by the stop request.
 #include "system/system.h"
 #include "system/system_sdl.h"
 #include "video/video.h"
@@ -18,6 +18,7 @@ std::mutex state_lock;
 std::condition_variable state_changed;
 bool frame_returned = false; // the thread body has returned
 bool frame_parked = false;   // the thread handed a fatal error over and waits for the end
+bool woken = false;          // s_frame_wake was called since the last s_frame_wait returned
 
 void set_state(bool &flag) {
     std::lock_guard hold(state_lock);
@@ -29,6 +30,19 @@ void set_state(bool &flag) {
 
 bool s_stopping() {
     return stop_requested.load();
+}
+
+void s_frame_wait(uint32_t ms) {
+    std::unique_lock hold(state_lock);
+    state_changed.wait_for(hold, std::chrono::milliseconds(ms),
+                           [] { return woken || stop_requested.load(); });
+    woken = false;
+}
+
+void s_frame_wake() {
+    std::lock_guard hold(state_lock);
+    woken = true;
+    state_changed.notify_all();
 }
 
 void s_start_frame_thread(int (*body)(void *)) {

@@ -14,6 +14,7 @@ namespace {
 HANDLE frame = nullptr;
 HANDLE stop_event = nullptr; // set once the main thread asks the frame thread to stop
 HANDLE done_event = nullptr; // set once the thread body has returned or the thread is parked
+HANDLE wake_event = nullptr; // set by s_frame_wake, taken by the s_frame_wait it ends
 std::atomic<bool> stop_requested{false};
 std::atomic<bool> parked{false};
 int (*frame_body)(void *) = nullptr;
@@ -44,8 +45,10 @@ void s_start_frame_thread(int (*body)(void *)) {
     frame_body = body;
     stop_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     done_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    wake_event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     frame = CreateThread(nullptr, 0, thread_main, nullptr, 0, nullptr);
-    if (!frame || !stop_event || !done_event) s_panic("v_openscreen: can't start the frame thread");
+    if (!frame || !stop_event || !done_event || !wake_event)
+        s_panic("v_openscreen: can't start the frame thread");
     video.frame_thread = frame;
 }
 
@@ -73,4 +76,14 @@ void s_park_frame_thread() {
 
 void s_frame_sleep(uint32_t ms) {
     if (stop_event) WaitForSingleObject(stop_event, ms);
+}
+
+void s_frame_wait(uint32_t ms) {
+    if (!stop_event || !wake_event) return;
+    const HANDLE either[2] = {stop_event, wake_event};
+    WaitForMultipleObjects(2, either, FALSE, ms);
+}
+
+void s_frame_wake() {
+    if (wake_event) SetEvent(wake_event);
 }

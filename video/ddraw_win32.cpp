@@ -3,6 +3,7 @@
 // surface. The row converter chosen for the primary surface's format copies each frame in;
 // windowed, only the rows that changed since the frame shown last.
 #include "system/system_win32.h"
+#include "video/rowmap.h"
 #include "video/rows.h"
 #include "video/scale.h"
 #include "video/video.h"
@@ -205,15 +206,16 @@ bool dx_blit(uint8_t *buffer) {
     const int32_t count = v_changedrows(buffer, v_takedamage() || moved, runs, &full);
     if (count == 0) return true;
     bool shown = convert_into(back, buffer, runs, count);
-    // Each run to the output rows that show it: [first, last) of r, as a click maps them back.
+    // Each run to the output rows that show it, in pieces that DirectDraw's own rounding places
+    // as the whole frame's mapping does (video/rowmap.h).
     for (int32_t i = 0; shown && i < count; i++) {
-        const int32_t y = runs[i].y, end = y + runs[i].h;
-        const LONG first = LONG((int64_t{y} * r.h + video.height - 1) / video.height);
-        const LONG last = LONG((int64_t{end} * r.h + video.height - 1) / video.height);
-        if (last <= first) continue;
-        RECT source = {0, y, video.width, end};
-        RECT rows = {target.left, target.top + first, target.right, target.top + last};
-        shown = dx_ok(primary->Blt(&rows, back, &source, 0, nullptr));
+        int32_t y = runs[i].y;
+        VideoPiece p;
+        while (shown && v_nextpiece(&y, runs[i].y + runs[i].h, video.height, r.h, &p)) {
+            RECT source = {0, p.y, video.width, p.y + p.h};
+            RECT rows = {target.left, target.top + p.oy, target.right, target.top + p.oy + p.oh};
+            shown = dx_ok(primary->Blt(&rows, back, &source, 0, nullptr));
+        }
     }
     if (!shown) {
         recover();

@@ -4,6 +4,7 @@
 // frame, black around it, after the client area changed or was painted over, and once a second.
 #include "system/panic.h"
 #include "system/system_win32.h"
+#include "video/rowmap.h"
 #include "video/rows.h"
 #include "video/scale.h"
 #include "video/video.h"
@@ -88,14 +89,14 @@ void v_putbuffer(uint8_t *buffer) {
         }
     }
     SetStretchBltMode(dc, COLORONCOLOR);
-    // Each run to the output rows that show it: [first, last) of r, as a click maps them back.
+    // Each run to the output rows that show it, in pieces that GDI's own rounding places as the
+    // whole frame's mapping does (video/rowmap.h).
     for (int32_t i = 0; i < count; i++) {
-        const int32_t y = runs[i].y, end = y + runs[i].h;
-        const int32_t first = int32_t((int64_t{y} * r.h + video.height - 1) / video.height);
-        const int32_t last = int32_t((int64_t{end} * r.h + video.height - 1) / video.height);
-        if (last > first)
-            StretchBlt(dc, r.x, r.y + first, r.w, last - first, memory_dc, 0, y, video.width,
-                       end - y, SRCCOPY);
+        int32_t y = runs[i].y;
+        VideoPiece p;
+        while (v_nextpiece(&y, runs[i].y + runs[i].h, video.height, r.h, &p))
+            StretchBlt(dc, r.x, r.y + p.oy, r.w, p.oh, memory_dc, 0, p.y, video.width, p.h,
+                       SRCCOPY);
     }
     ReleaseDC(s_window, dc);
     shown_rect = r;

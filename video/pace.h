@@ -20,6 +20,35 @@ void v_setpace(int32_t hz, bool display_waits);
 // next pass, the next tick after `now`; `now` itself when pacing is off or the display waits.
 v_clock::time_point v_nextframe(v_clock::time_point now);
 
+// Back-end, after v_setpace: every pass presents a frame, changed or not (the web page, whose
+// presentation is where the browser gets its turn).
+void v_presentevery();
+
+// Whether the frame loop may leave the frame on screen while nothing it shows changes: frames are
+// paced (by ticks or by the display), not run flat out for a measurement with "-nopace", and the
+// back-end does not present every pass.
+bool v_keeping();
+
+// Frame thread, keeping the frame on screen: the tick at or after `t` on the grid of frames
+// (`t` itself before the first frame).
+v_clock::time_point v_tickat(v_clock::time_point t);
+
+// Frame thread, at tick `t` (from v_tickat) with the frame on screen kept: counts the ticks it
+// stayed there since the last frame shown or kept, as frames shown, so "-v" tells the display's
+// rate while the disk draws only what changes. A frame handed over now is shown at the next tick.
+void v_keepframe(v_clock::time_point t);
+
+// Any thread: the output's contents may be spoilt (an expose, a move, a new surface, a frame that
+// could not be shown): the frame loop presents its next pass even when nothing it shows has
+// changed. The caller wakes the frame thread (s_frame_wake) when it is another thread.
+void v_wantframe();
+
+// Frame thread: true once after v_wantframe.
+bool v_takewant();
+
+// When the next frame may be shown: the tick after the last one shown or kept.
+v_clock::time_point v_due();
+
 // The display's refresh period (of V_DEFAULT_HZ when unknown), whether frames are paced or not: a
 // presentation that has to drop a frame waits this long before the next try.
 v_clock::duration v_period();
@@ -27,6 +56,7 @@ v_clock::duration v_period();
 // The refresh rate in force (V_DEFAULT_HZ for an unknown one), 0 when pacing is off.
 int32_t v_pacehz();
 
-// "-v": one line on standard error with the frames shown, the time between the first and the
-// last, and their rate; once per run, nothing before the first frame.
+// "-v": one line on standard error with the frames shown (kept ones too), the time between the
+// first and the last, and their rate, then how many of them were drawn and how long after the
+// program's start the first one was shown; once per run, nothing before the first frame.
 void v_reportframes();

@@ -14,7 +14,6 @@ std::mutex v_lock;
 namespace {
 std::condition_variable shown;
 uint8_t *request = nullptr; // the frame waiting to be shown; null once it has been
-v_clock::time_point due{};  // when the next frame may be shown: the display's next refresh
 } // namespace
 
 // Frame thread: hands the frame over and sleeps until the main thread has shown it (or the
@@ -26,14 +25,14 @@ void v_present(uint8_t *buffer) {
     std::unique_lock hold(v_lock);
     if (!video.v_buffers[0] || s_stopping()) return;
     request = buffer;
-    if (v_pacehz() == 0 || v_clock::now() >= due) s_post(s_event_present);
+    if (v_pacehz() == 0 || v_clock::now() >= v_due()) s_post(s_event_present);
     shown.wait(hold, [] { return !request || s_stopping() || !video.v_buffers[0]; });
     request = nullptr;
 }
 
 int32_t v_servewait() {
     std::lock_guard hold(v_lock);
-    const v_clock::time_point now = v_clock::now();
+    const v_clock::time_point now = v_clock::now(), due = v_due();
     // Past the tick: at once for a frame waiting, else until an event (a late frame posts one).
     if (now >= due) return request ? 0 : 100;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
@@ -43,7 +42,7 @@ int32_t v_servewait() {
 void v_serve() {
     v_lock.lock();
     const v_clock::time_point now = v_clock::now();
-    if (request && now < due) {
+    if (request && now < v_due()) {
         v_lock.unlock(); // shown at its tick
         return;
     }
@@ -52,7 +51,7 @@ void v_serve() {
             dx_present(request);
         else
             v_putbuffer(request); // on failure it leaves the lock first
-        due = v_nextframe(now);
+        v_nextframe(now);         // the next tick becomes due
     }
     request = nullptr;
     shown.notify_all();
@@ -60,8 +59,12 @@ void v_serve() {
 }
 
 void v_damage() {
-    std::lock_guard hold(v_lock);
-    if (dx_active()) dx_damage();
+    {
+        std::lock_guard hold(v_lock);
+        if (dx_active()) dx_damage();
+    }
+    v_wantframe();
+    s_frame_wake();
 }
 
 void v_wake() {

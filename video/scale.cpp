@@ -1,6 +1,7 @@
 // v_fitrect and v_mapclick: the frame scaled to an output without changing its shape, and clicks
 // mapped back into frame pixels.
 #include "video/scale.h"
+#include "video/rowmap.h"
 #include "video/video.h"
 
 VideoRect v_fitrect(int32_t out_w, int32_t out_h, int32_t frame_w, int32_t frame_h) {
@@ -34,7 +35,7 @@ bool v_mapclick(const VideoRect &rect, int32_t frame_w, int32_t frame_h, int32_t
         return false;
     // The frame pixel whose scaled square holds the point.
     *frame_x = int32_t(dx * frame_w / rect.w);
-    *frame_y = int32_t(dy * frame_h / rect.h);
+    *frame_y = v_framerow(int32_t(dy), frame_h, rect.h);
     return true;
 }
 

@@ -35,6 +35,7 @@ void v_openscreen(int32_t width, int32_t height, int32_t bpp, uint8_t fullscreen
     v_canvas_init(width, height);
     // Each presentation waits for the browser's next animation frame: paced by the display.
     v_setpace(0, true);
+    v_presentevery();
     if (s_option("v"))
         std::fprintf(stderr, "video: canvas windowed, converter row %d\n", video.converter_row);
 

@@ -121,6 +121,7 @@ void v_present(uint8_t *buffer) {
     // A dropped frame (the display taken away: surfaces lost, and Restore failing for as long as
     // it is) waits one refresh period before the next try, instead of spinning a core.
     if (!shown) {
+        v_wantframe(); // the next pass tries again, changed or not
         s_frame_sleep(uint32_t(std::chrono::ceil<std::chrono::milliseconds>(v_period()).count()));
         return;
     }
@@ -132,6 +133,8 @@ void v_present(uint8_t *buffer) {
 
 void v_damage() {
     damaged = true;
+    v_wantframe();
+    s_frame_wake();
 }
 
 bool v_takedamage() {

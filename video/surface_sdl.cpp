@@ -4,6 +4,7 @@
 // another size than the frame (full screen, zoomed, resized) shows the frame at its place from
 // v_fitrect: converted at its own size, scaled nearest-neighbour, black around it.
 #include "system/system_sdl.h"
+#include "video/rowmap.h"
 #include "video/rows.h"
 #include "video/scale.h"
 #include "video/video.h"
@@ -125,10 +126,10 @@ void show_rows(SDL_Surface *surface, const uint8_t *buffer, const VideoRect &r) 
         } else {
             auto *pixels = static_cast<uint8_t *>(frame->pixels);
             video.convert(from, pixels + y * frame->pitch, video.pitch, frame->pitch, end - y);
-            first = int32_t((int64_t{y} * r.h + video.height - 1) / video.height);
-            last = int32_t((int64_t{end} * r.h + video.height - 1) / video.height);
+            first = v_outrow(y, video.height, r.h);
+            last = v_outrow(end, video.height, r.h);
             for (int32_t oy = first; oy < last; oy++) {
-                const int64_t sy = int64_t{oy} * video.height / r.h;
+                const int64_t sy = v_framerow(oy, video.height, r.h);
                 scale_row(pixels + sy * frame->pitch, place + oy * surface->pitch, columns, bytes);
             }
         }

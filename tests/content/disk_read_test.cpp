@@ -121,7 +121,6 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
          "disk.txt:32: one hidden row too many: a disk has 2"},
         {replace(base, "s4.gif  /src/m4.mod", "s4.gif"), "disk.txt:6: a song row is: song MODULE "
                                                          "PICTURE SOURCE (found 2 fields)"},
-        {replace(base, "/src/m4.mod", "/src/m4.mod # the fourth"), "disk.txt:6: a song row is"},
         {replace(base, "m4.mod  s4.gif", "verylongname.mod  s4.gif"),
          "disk.txt:6: 'verylongname.mod' is not a file name"},
         {replace(base, "m4.mod  s4.gif", "../m4.mod  s4.gif"),
@@ -187,6 +186,34 @@ TEST(DiskRead, MistakesAreRefusedNamingTheLine) {
         EXPECT_FALSE(disk_parse(c.text, "disk.txt", disk, error)) << c.message;
         EXPECT_NE(error.find(c.message), std::string::npos)
             << "wanted: " << c.message << "\n   got: " << error;
+    }
+}
+
+// A song's or hidden track's SOURCE is the rest of the line, as an art line's: it may hold
+// blanks (and a '#', which is text there as anywhere after a keyword).
+TEST(DiskRead, ASourceIsTheRestOfTheLine) {
+    const struct {
+        const char *written, *source;
+    } cases[] = {
+        {"My Music/m4.mod", "My Music/m4.mod"},
+        {"My\tMusic/m4.mod", "My\tMusic/m4.mod"},
+        {"  /abs/two  blanks.mod \t", "/abs/two  blanks.mod"},
+        {"/src/m4.mod # the fourth", "/src/m4.mod # the fourth"},
+    };
+    for (const auto &c : cases) {
+        for (const char *kind : {"song", "hidden"}) {
+            std::string text = std::string(kind) == "song"
+                                   ? replace(small_disk(), "s4.gif  /src/m4.mod",
+                                             std::string("s4.gif ") + c.written)
+                                   : replace(small_disk(), "p2.gif /src/h2.mod",
+                                             std::string("p2.gif ") + c.written);
+            DiskText disk;
+            std::string error;
+            ASSERT_TRUE(disk_parse(text, "disk.txt", disk, error)) << c.written << ": " << error;
+            const DiskTrack &t = std::string(kind) == "song" ? disk.songs[4] : disk.hidden[1];
+            EXPECT_EQ(t.source, c.source) << kind;
+            EXPECT_EQ(t.picture, std::string(kind) == "song" ? "s4.gif" : "p2.gif") << kind;
+        }
     }
 }
 

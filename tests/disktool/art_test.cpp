@@ -21,6 +21,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -139,7 +141,8 @@ struct TestDisk {
             write_file(dir.path("disk/mods/" + m),
                        k % 2 ? make_xm(FAST_SONG) : make_mod(FAST_SONG));
             text += "song " + m + " s" + n + ".gif " + path("mods/" + m) + "\n";
-            text += "credit s" + n + ".gif | T | C | MOD | GPL | p\n";
+            text += "credit s" + n + ".gif | T | C | " + (k % 2 ? "XM" : "MOD, 4 channels") +
+                    " | GPL | p\n";
         }
         for (int k = 1; k <= 2; k++) {
             std::string n = std::to_string(k);
@@ -479,6 +482,43 @@ const Mistake mistakes[] = {
     {"a hidden module that is none",
      [](TestDisk &d) { write_file(d.path("mods/h2.mod"), std::vector<uint8_t>(100, 'x')); },
      "{DIR}/mods/h2.mod: cannot be converted to MO3 ("},
+    {"a picture that is a FIFO",
+     [](TestDisk &d) {
+         std::filesystem::remove(d.path("art/s3.png"));
+         ASSERT_EQ(mkfifo(d.path("art/s3.png").c_str(), 0600), 0);
+     },
+     "{DIR}/art/s3.png: cannot be read (not a regular file); a song picture (s3.gif) is "
+     "converted from a PNG"},
+    {"a GIF that is a FIFO",
+     [](TestDisk &d) {
+         d.art_file("s4.gif", "s4.gif", gif_bytes(160, 230, 1));
+         std::filesystem::remove(d.path("art/s4.gif"));
+         ASSERT_EQ(mkfifo(d.path("art/s4.gif").c_str(), 0600), 0);
+     },
+     "{DIR}/art/s4.gif: cannot be read (not a regular file); it is a song picture (s4.gif)"},
+    {"a module that is a FIFO",
+     [](TestDisk &d) {
+         std::filesystem::remove(d.path("mods/m3.xm"));
+         ASSERT_EQ(mkfifo(d.path("mods/m3.xm").c_str(), 0600), 0);
+     },
+     "{DIR}/mods/m3.xm: cannot be read (not a regular file); it is song 4's module (m3.xm)"},
+    {"a hidden module that is a FIFO",
+     [](TestDisk &d) {
+         std::filesystem::remove(d.path("mods/h1.mod"));
+         ASSERT_EQ(mkfifo(d.path("mods/h1.mod").c_str(), 0600), 0);
+     },
+     "{DIR}/mods/h1.mod: cannot be read (not a regular file); it is hidden track 1's module "
+     "(h1.mo3)"},
+    {"a PNG larger than any picture's art may be",
+     [](TestDisk &d) {
+         // Only the signature and the header, which says 100000 x 3: refused before anything
+         // is allocated.
+         d.art_file("s3.gif", "s3.png",
+                    Bytes{0x89, 'P',  'N',  'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+                          1,    0x86, 0xA0, 0,   0,  0,  3,  8,  6, 0, 0, 0,  0,   0,   0,   0});
+     },
+     "{DIR}/art/s3.png: 100000 x 3, larger than the 4096 x 4096 a PNG is read at; a song "
+     "picture (s3.gif) is converted from a PNG"},
     {"a 14th song", [](TestDisk &d) { d.line("song m0.mod s0.gif " + d.path("mods/m0.mod")); },
      "disktool: disk: {DIR}/disk.txt:55: one song row too many: a disk has 13"},
 };
@@ -488,7 +528,8 @@ TEST(Art, EachMistakeStopsTheCheckWithItsLine) {
         SCOPED_TRACE(m.what);
         TestDisk d;
         m.make(d);
-        ProcessResult r = disktool({"disk", d.save(), "--check"});
+        // (Under `timeout`: a check that blocks, on a FIFO say, fails instead of hanging.)
+        ProcessResult r = run_process({"timeout", "120", DISKTOOL, "disk", d.save(), "--check"});
         EXPECT_EQ(r.code, 1);
         std::string line = expand(m.line, d.path("").substr(0, d.path("").size() - 1));
         EXPECT_EQ(r.err.rfind(line, 0), 0u) << "wanted: " << line << "\n   got: " << r.err;
@@ -496,6 +537,71 @@ TEST(Art, EachMistakeStopsTheCheckWithItsLine) {
         size_t lines = size_t(std::count(r.err.begin(), r.err.end(), '\n'));
         EXPECT_EQ(lines, line.rfind("disktool:", 0) == 0 ? 1u : 2u) << r.err;
     }
+}
+
+// A check that passes says so in one line: the title, the songs, the pictures checked (a
+// picture two rows show is one).
+TEST(Art, ACheckThatPassesSaysWhatItChecked) {
+    TestDisk d;
+    auto erase_line = [&d](const std::string &start) {
+        size_t at = d.text.find("\n" + start) + 1;
+        d.text.erase(at, d.text.find('\n', at) - at + 1);
+    };
+    erase_line("credit s2.gif");
+    erase_line("art s2.gif");
+    d.text.replace(d.text.find("m2.mod s2.gif"), 13, "m2.mod s0.gif");
+    ProcessResult r = disktool({"disk", d.save(), "--check"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "Art Test: 13 songs, 2 hidden, 22 pictures checked\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// A credit whose FORMAT is not what its module is: a warning, and the check still passes.
+TEST(Art, ACreditsFormatThatIsNotTheModulesIsAWarning) {
+    const struct {
+        const char *what, *from, *to, *warning;
+    } cases[] = {
+        {"an XM credited as MOD", "s1.gif | T | C | XM", "s1.gif | T | C | MOD, 8 channels",
+         "disktool: warning: {DIR}/mods/m1.xm: song 2's credit (s1.gif) says MOD, and the module "
+         "is XM ("},
+        {"a MOD credited as XM", "s0.gif | T | C | MOD, 4 channels", "s0.gif | T | C | xm",
+         "disktool: warning: {DIR}/mods/m0.mod: song 1's credit (s0.gif) says XM, and the module "
+         "is MOD ("},
+        {"a hidden track credited as XM", "h2.gif | T | C | MO3", "h2.gif | T | C | XM",
+         "disktool: warning: {DIR}/mods/h2.mod: hidden track 2's credit (h2.gif) says XM, and the "
+         "module is MOD ("},
+        {"a hidden track credited as its source's MOD", "h2.gif | T | C | MO3",
+         "h2.gif | T | C | MOD", nullptr},
+        {"lower case, and what follows the format", "s1.gif | T | C | XM",
+         "s1.gif | T | C | xm 8 channels", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDisk d;
+        d.art_file("clock.gif", "clock.gif", gif_bytes(256, 256, 2)); // nothing to quantize
+        size_t at = d.text.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        d.text.replace(at, std::strlen(c.from), c.to);
+        ProcessResult r = disktool({"disk", d.save(), "--check"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "Art Test: 13 songs, 2 hidden, 23 pictures checked\n");
+        if (!c.warning) {
+            EXPECT_EQ(r.err, "");
+            continue;
+        }
+        std::string line = expand(c.warning, d.path("").substr(0, d.path("").size() - 1));
+        EXPECT_EQ(r.err.rfind(line, 0), 0u) << "wanted: " << line << "\n   got: " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+// A dial libimagequant finds no palette for is a failure, never a dial left all transparent.
+TEST(Art, ADialWithoutAPaletteIsAFailure) {
+    ArtIndexed out;
+    EXPECT_FALSE(art_quantize_dial(ArtRgba{}, true, out));
+    EXPECT_TRUE(art_quantize_dial(dial(), true, out));
+    EXPECT_EQ(out.w, 256);
+    EXPECT_GT(out.colours, 1);
 }
 
 TEST(Art, EveryMistakeIsListed) {

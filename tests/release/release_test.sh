@@ -43,10 +43,10 @@ finish() {
 }
 # step WHAT COMMAND...: runs COMMAND with its output in a log, which is shown when it fails.
 step() {
-  local what=$1 log
+  local what=$1 log start=$SECONDS
   shift
   log=$work/step-$((passed + failed)).log
-  if "$@" >"$log" 2>&1; then pass "$what"; else
+  if "$@" >"$log" 2>&1; then pass "$what ($((SECONDS - start)) s)"; else
     tail -n 30 "$log" >&2
     fail "$what (log: $log)"
   fi

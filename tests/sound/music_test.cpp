@@ -97,11 +97,15 @@ TEST_F(Music, OrderReportedIsTheOneBeingHeard) {
     play_song("slow.mod");
     bool seen[3] = {};
     int checks = 0;
-    while (!ended() && checks < 100000) {
+    while (checks < 100000) {
+        // The end is read under the lock with the rest: a last buffer rendered between a check
+        // outside it and the reading would count frames past the song's end.
         snd_lock();
+        bool done = ended();
         int64_t frames = static_cast<int64_t>(snd_frames(player.music));
         uint32_t order = music_order();
         snd_unlock();
+        if (done) break;
         ASSERT_LT(order, 3u);
         seen[order] = true;
         EXPECT_GE(static_cast<int32_t>(order), order_near(frames - 2 * SND_BUFFER_FRAMES - 64));
@@ -111,6 +115,17 @@ TEST_F(Music, OrderReportedIsTheOneBeingHeard) {
     }
     EXPECT_TRUE(ended());
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
+}
+
+// The frame loop sleeps while nothing it shows changes: each new order (the dial turns) and the
+// end wake it, once each.
+TEST_F(Music, EachNewOrderAndTheEndWakeTheFrameLoop) {
+    disk_output("/dev/null", "1");
+    play_song("slow.mod"); // three orders
+    frame_wakes = 0;
+    ASSERT_TRUE(wait_for(ended));
+    sleep_ms(50);
+    EXPECT_EQ(frame_wakes.load(), 3); // orders 1 and 2 begin, the music ends
 }
 
 TEST_F(Music, SeekKeepsTheStartTime) {

@@ -16,6 +16,11 @@ uint32_t s_time() {
     return fake_time;
 }
 
+std::atomic<int32_t> frame_wakes{0};
+void s_frame_wake() {
+    frame_wakes++;
+}
+
 ToldRecord told;
 void s_now_playing(const SNowPlaying &now) {
     told.track = now.track;

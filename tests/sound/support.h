@@ -2,12 +2,15 @@
 // waiting for the audio thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // The value s_time() returns.
 extern uint32_t fake_time;
+// Calls of s_frame_wake (the music's end and each new order wake the frame loop).
+extern std::atomic<int32_t> frame_wakes;
 
 // What the player told the desktop last (s_now_playing's stand-in), and how often.
 struct ToldRecord {

@@ -2,6 +2,7 @@
 #include "system/system.h"
 #include "video/pace.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,6 +84,59 @@ TEST(Pace, ADroppedFrameWaitsOnePeriodEvenUnpaced) {
                   c.period_us)
             << c.options << " " << c.hz;
     }
+}
+
+// A frame left on screen while nothing changes: the ticks it stays there count as frames shown,
+// the next frame handed over goes out at the tick after, and "-v" tells how many were drawn.
+TEST(Pace, KeptFramesCountTheTicksTheyStayed) {
+    CmdLine cmd("-v");
+    v_setpace(50, false); // 20 ms
+    ASSERT_TRUE(v_keeping());
+    v_nextframe(at(1000)); // drawn: the grid starts
+    EXPECT_EQ(v_due(), at(1020));
+    struct Tick {
+        int64_t t, tick;
+    };
+    for (const Tick &k : {Tick{999, 1000}, {1000, 1000}, {1001, 1020}, {1020, 1020}, {1119, 1120}})
+        EXPECT_EQ(v_tickat(at(k.t)), at(k.tick)) << k.t;
+    v_keepframe(at(1100)); // kept through ticks 1020 to 1100: five frames
+    EXPECT_EQ(v_due(), at(1120));
+    v_keepframe(at(1100)); // the same tick again counts nothing
+    v_nextframe(at(1121)); // drawn at the next tick, a little late
+    EXPECT_EQ(v_due(), at(1140));
+    v_keepframe(at(1200)); // 1140 to 1200: four more
+    testing::internal::CaptureStderr();
+    v_reportframes();
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                testing::StartsWith("video: 11 frames in 0.20 s, 50.0 per second, paced at 50 Hz\n"
+                                    "video: 2 of them drawn, the rest kept on screen unchanged\n"
+                                    "video: the first frame shown "));
+}
+
+TEST(Pace, EveryPassPresentsUnpacedOrWhereTheBackEndSaysSo) {
+    struct Case {
+        const char *options;
+        bool display_waits, every, keeping;
+    };
+    const Case cases[] = {
+        {"", false, false, true},       {"", true, false, true},  {"-nopace", false, false, false},
+        {"-nopace", true, false, true}, {"", false, true, false}, {"", true, true, false},
+    };
+    for (const Case &c : cases) {
+        CmdLine cmd(c.options);
+        v_setpace(60, c.display_waits);
+        if (c.every) v_presentevery();
+        EXPECT_EQ(v_keeping(), c.keeping) << c.options << " " << c.display_waits << c.every;
+    }
+}
+
+TEST(Pace, AFrameIsWantedOnceAfterTheOutputWasSpoilt) {
+    v_takewant();
+    EXPECT_FALSE(v_takewant());
+    v_wantframe();
+    v_wantframe();
+    EXPECT_TRUE(v_takewant());
+    EXPECT_FALSE(v_takewant());
 }
 
 } // namespace

@@ -19,6 +19,10 @@ MMRESULT write_result = MMSYSERR_NOERROR;
 int refuse_after = 0; // writes accepted before the device refuses
 HANDLE device_event = nullptr;
 int dummy_device = 0;
+// Held by waveOutPause: written buffers wait (queued) until waveOutRestart or waveOutReset.
+std::atomic<bool> held{false};
+std::atomic<int> pauses{0}, restarts{0}, queued{0};
+LPWAVEHDR queue[16];
 
 } // namespace
 
@@ -39,10 +43,20 @@ MMRESULT WINAPI waveOutWrite(HWAVEOUT, LPWAVEHDR header, UINT) {
         refused++;
         return write_result;
     }
+    if (held) {
+        queue[queued++] = header;
+        return MMSYSERR_NOERROR;
+    }
     Sleep(1); // played at once
     header->dwFlags |= WHDR_DONE;
     SetEvent(device_event);
     return MMSYSERR_NOERROR;
+}
+
+// Gives back every buffer the held device kept.
+void play_queue() {
+    while (queued > 0) queue[--queued]->dwFlags |= WHDR_DONE;
+    SetEvent(device_event);
 }
 MMRESULT WINAPI waveOutPrepareHeader(HWAVEOUT, LPWAVEHDR header, UINT) {
     header->dwFlags |= WHDR_PREPARED;
@@ -52,12 +66,18 @@ MMRESULT WINAPI waveOutUnprepareHeader(HWAVEOUT, LPWAVEHDR, UINT) {
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI waveOutPause(HWAVEOUT) {
+    pauses++;
+    held = true;
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI waveOutRestart(HWAVEOUT) {
+    restarts++;
+    held = false;
+    play_queue();
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI waveOutReset(HWAVEOUT) {
+    play_queue();
     return MMSYSERR_NOERROR;
 }
 MMRESULT WINAPI waveOutClose(HWAVEOUT) {
@@ -94,6 +114,59 @@ int main() {
               "mixes at real time after the refusal (%lld frames in 500 ms)",
               static_cast<long long>(in_500ms));
         check(refused == 1, c.name, "no write after the refusal (%d refused)", refused.load());
+    }
+
+    // Pause and play act at once, not after the queue: the device is held where it is with what
+    // it has queued, nothing more is mixed or written meanwhile, and play lets it go on.
+    {
+        const char *name = "pause";
+        refuse_after = 1 << 30;
+        write_result = MMSYSERR_NOERROR;
+        check(snd_init(), name, "snd_init opens the fake device");
+        snd_start();
+        Sleep(50);
+        check(!held && writes > 0, name, "plays before the pause (%d writes)", writes.load());
+        const int pauses_before = pauses;
+        snd_lock();
+        snd.paused = true;
+        snd_device_pause(true);
+        snd_unlock();
+        check(pauses == pauses_before + 1 && held, name, "the device is held at once");
+        Sleep(20); // a buffer being filled when the pause came may still go into the queue
+        const int64_t mixed_held = mixed;
+        const int writes_held = writes;
+        Sleep(200);
+        check(mixed == mixed_held && writes == writes_held, name,
+              "nothing mixed or written while held (%lld frames, %d writes)",
+              static_cast<long long>(mixed - mixed_held), writes - writes_held);
+        const int restarts_before = restarts;
+        snd_lock();
+        snd.paused = false;
+        snd_device_pause(false);
+        snd_unlock();
+        check(restarts == restarts_before + 1 && !held, name, "play lets the device go at once");
+        Sleep(50);
+        check(writes > writes_held, name, "writes again after play");
+        // Started while paused (a new music keeps the hold): the device stays held, no silence
+        // is queued to be heard after play.
+        snd_stop();
+        snd_lock();
+        snd.paused = true;
+        snd_unlock();
+        const int restarts_stopped = restarts, writes_stopped = writes;
+        snd_start();
+        Sleep(50);
+        check(restarts == restarts_stopped && writes == writes_stopped, name,
+              "a start while paused leaves the device held (%d restarts, %d writes)",
+              restarts - restarts_stopped, writes - writes_stopped);
+        snd_lock();
+        snd.paused = false;
+        snd_device_pause(false);
+        snd_unlock();
+        Sleep(50);
+        check(writes > writes_stopped, name, "play after such a start writes");
+        snd_stop();
+        snd_free();
     }
     return check_done("device_test");
 }

@@ -11,23 +11,9 @@
 set -euo pipefail
 disk=$(realpath "$1") disktool=$(realpath "$2") description=$3 work=$4
 title=$("$disktool" disk "$description" --title)
-WINE=${WINE:-/usr/lib/wine/wine64}
-WINESERVER=${WINESERVER:-/usr/lib/wine/wineserver}
-export WINEPREFIX=${KORVATH_WINEPREFIX:-/var/cache/korvath-mingw/wine64}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" KORVATH_NO_BOX=1
-rm -rf "$work"
-mkdir -p "$work"
-work=$(realpath "$work")
-
-. "$(dirname "$0")/../../scripts/xvfb.sh"
-program=""
-stop_all() {
-  [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  "$WINESERVER" -k 2>/dev/null || true
-  xvfb_stop
-  program=""
-}
-trap stop_all EXIT
+. "$(dirname "$0")/wine_env.sh"
+pictures=$work/pictures
 fail() {
   echo "FAIL: $*"
   for f in "$work"/*.stderr; do [ -f "$f" ] && { echo "-- $f"; tail -n 5 "$f"; }; done
@@ -49,15 +35,6 @@ find_window() {
   window=$(xvfb_window "$title" 60)
   [ -n "$window" ] || fail "no window titled '$title'"
 }
-# ended NAME: waits up to 10 s for the program and checks its exit code is 0.
-ended() {
-  for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$program" 2>/dev/null && fail "$1: still running 10 s after it was asked to end"
-  local code=0
-  wait "$program" || code=$?
-  program=""
-  [ $code -eq 0 ] || fail "$1: ended with code $code"
-}
 # The C run-time writes text-mode lines: "\r\n".
 has_line() { # NAME LINE: LINE whole, or its start when it ends in "*"
   local text
@@ -71,12 +48,6 @@ expect_line() { # NAME LINE
   for _ in $(seq 50); do has_line "$1" "$2" && return 0; sleep 0.1; done
   fail "$1: no line '$2' on stderr"
 }
-press() { # KEYS...: held long enough for the frame loop to see them
-  xdotool mousemove --window "$window" 175 125
-  xdotool keydown "$@"
-  sleep 0.4
-  xdotool keyup "$@"
-}
 shot() { import -window "$window" "$work/$1"; }
 # differ A B GEOMETRY: pixels that differ between two screenshots in the region.
 differ() {
@@ -86,15 +57,6 @@ differ() {
   n=$(compare -metric AE -fuzz 4% "$work/a.png" "$work/b.png" null: 2>&1 || true)
   echo "${n%%.*}"
 }
-# The panel below its header (the clock changes) against a picture from the archive.
-panel_shows() { # SHOT PICTURE
-  convert "$work/$1" -crop 160x196+178+44 +repage "$work/shot.png"
-  convert "$work/pictures/$2" -crop 160x196+0+34 +repage "$work/want.png"
-  local n
-  n=$(compare -metric AE -fuzz 4% "$work/shot.png" "$work/want.png" null: 2>&1 || true)
-  [ "${n%%.*}" -lt 300 ]
-}
-
 mkdir -p "$work/pictures"
 "$disktool" extract "$disk/korvath.exe" "$work/pictures" >/dev/null
 

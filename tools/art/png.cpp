@@ -12,9 +12,6 @@
 
 namespace {
 
-// Largest picture read: far beyond any picture of the disk, small enough to allocate.
-constexpr png_uint_32 MAX_SIDE = 8192;
-
 struct File {
     std::FILE *f;
     ~File() {
@@ -44,7 +41,7 @@ bool read_rgba(std::FILE *f, ArtRgba &out, std::string &error) {
         return false;
     }
     png_init_io(png, f);
-    png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
+    png_set_user_limits(png, ART_PNG_MAX_SIDE, ART_PNG_MAX_SIDE); // as read_header checked
     png_read_info(png, info);
     int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -67,19 +64,33 @@ bool read_rgba(std::FILE *f, ArtRgba &out, std::string &error) {
     return true;
 }
 
+uint32_t big_endian(const uint8_t *p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
 } // namespace
 
 bool art_read_png(const std::string &path, ArtRgba &out, std::string &error) {
-    File file{std::fopen(path.c_str(), "rb")};
-    if (!file.f) return error = std::string("cannot be read (") + std::strerror(errno) + ")", false;
-    uint8_t magic[8] = {};
-    size_t got = std::fread(magic, 1, sizeof magic, file.f);
-    if (got < 8 || png_sig_cmp(magic, 0, 8)) {
-        if (got >= 6 && (!std::memcmp(magic, "GIF87a", 6) || !std::memcmp(magic, "GIF89a", 6)))
+    File file{art_open_regular(path, error)};
+    if (!file.f) return error = "cannot be read (" + error + ")", false;
+    // The signature, then the header chunk, which must come first: its size is checked before
+    // libpng allocates anything.
+    uint8_t head[24] = {};
+    size_t got = std::fread(head, 1, sizeof head, file.f);
+    if (got < 8 || png_sig_cmp(head, 0, 8)) {
+        if (got >= 6 && (!std::memcmp(head, "GIF87a", 6) || !std::memcmp(head, "GIF89a", 6)))
             return error = "a GIF file, not a PNG", false;
-        if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
+        if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF)
             return error = "a JPEG file, not a PNG", false;
         return error = "not a PNG file", false;
+    }
+    if (got == sizeof head && !std::memcmp(head + 12, "IHDR", 4)) {
+        uint32_t w = big_endian(head + 16), h = big_endian(head + 20);
+        if (w > ART_PNG_MAX_SIDE || h > ART_PNG_MAX_SIDE)
+            return error = std::to_string(w) + " x " + std::to_string(h) + ", larger than the " +
+                           std::to_string(ART_PNG_MAX_SIDE) + " x " +
+                           std::to_string(ART_PNG_MAX_SIDE) + " a PNG is read at",
+                   false;
     }
     std::rewind(file.f);
     error.clear();
@@ -87,28 +98,35 @@ bool art_read_png(const std::string &path, ArtRgba &out, std::string &error) {
     return read_rgba(file.f, out, error);
 }
 
-std::vector<uint8_t> art_png(const ArtRgba &pic) {
+std::vector<uint8_t> art_png_encode(int w, int h, int channels, const uint8_t *px) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(pic.w);
-    image.height = png_uint_32(pic.h);
-    image.format = PNG_FORMAT_RGBA;
+    image.width = png_uint_32(w);
+    image.height = png_uint_32(h);
+    switch (channels) {
+    case 1: image.format = PNG_FORMAT_GRAY; break;
+    case 3: image.format = PNG_FORMAT_RGB; break;
+    case 4: image.format = PNG_FORMAT_RGBA; break;
+    default: return {};
+    }
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, pic.px.data(), 0, nullptr)) return {};
+    if (!png_image_write_get_memory_size(image, size, 0, px, 0, nullptr)) return {};
     std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, pic.px.data(), 0, nullptr))
-        return {};
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, px, 0, nullptr)) return {};
     out.resize(size);
     return out;
 }
 
-bool art_write_png(const std::string &path, const ArtRgba &pic) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(pic.w);
-    image.height = png_uint_32(pic.h);
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, pic.px.data(), 0, nullptr) != 0;
+bool art_png_write(const std::string &path, int w, int h, int channels, const uint8_t *px,
+                   std::string &error) {
+    std::vector<uint8_t> png = art_png_encode(w, h, channels, px);
+    if (png.empty()) return error = "libpng could not encode it", false;
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return error = std::strerror(errno), false;
+    errno = 0;
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    if (std::fclose(f) != 0 || !ok)
+        return error = errno ? std::strerror(errno) : "short write", false;
+    return true;
 }

@@ -119,7 +119,7 @@ ArtIndexed art_remap(const ArtRgba &pic, const uint8_t (*rgb)[3], int colours, b
     return out;
 }
 
-ArtIndexed art_quantize_dial(const ArtRgba &pic, bool dither) {
+bool art_quantize_dial(const ArtRgba &pic, bool dither, ArtIndexed &out) {
     // Transparent pixels all become one fully transparent colour, which libimagequant keeps apart
     // from the opaque ones; 255 colours leave entry 0 free whatever it chooses.
     ArtRgba opaque = pic;
@@ -133,10 +133,10 @@ ArtIndexed art_quantize_dial(const ArtRgba &pic, bool dither) {
     Liq<liq_image, liq_image_destroy> image{
         liq_image_create_rgba(attr.p, opaque.px.data(), pic.w, pic.h, 0)};
     Liq<liq_result, liq_result_destroy> result;
-    ArtIndexed out;
+    out = ArtIndexed();
     out.w = pic.w, out.h = pic.h;
     out.index.assign(size_t(pic.w) * size_t(pic.h), 0);
-    if (liq_image_quantize(image.p, attr.p, &result.p) != LIQ_OK) return out;
+    if (!image.p || liq_image_quantize(image.p, attr.p, &result.p) != LIQ_OK) return false;
     liq_set_dithering_level(result.p, dither ? 1.0f : 0.0f);
     std::vector<uint8_t> mapped(out.index.size());
     liq_write_remapped_image(result.p, image.p, mapped.data(), mapped.size());
@@ -163,5 +163,5 @@ ArtIndexed art_quantize_dial(const ArtRgba &pic, bool dither) {
         }
         out.index[i] = uint8_t(e);
     }
-    return out;
+    return true;
 }

@@ -20,16 +20,6 @@ std::string trim(const std::string &s, const char *set = blanks) {
     return b == std::string::npos ? "" : s.substr(b, e - b + 1);
 }
 
-std::vector<std::string> words(const std::string &s) {
-    std::vector<std::string> out;
-    for (size_t at = s.find_first_not_of(blanks); at != std::string::npos;) {
-        size_t end = s.find_first_of(blanks, at);
-        out.push_back(s.substr(at, end == std::string::npos ? end : end - at));
-        at = end == std::string::npos ? end : s.find_first_not_of(blanks, end);
-    }
-    return out;
-}
-
 // Splits "a | b | c" into at most `most` trimmed fields; the last keeps any further '|'.
 std::vector<std::string> fields(const std::string &s, size_t most) {
     std::vector<std::string> out;
@@ -77,11 +67,19 @@ struct Reader {
     }
 };
 
+// song|hidden MODULE PICTURE SOURCE: SOURCE is the rest of the line, so it may hold blanks.
 bool read_track(Reader &r, const std::string &kind, const std::string &rest, DiskText &disk) {
     std::vector<DiskTrack> &rows = kind == "song" ? disk.songs : disk.hidden;
     size_t most = kind == "song" ? DISK_SONGS : DISK_HIDDEN;
-    std::vector<std::string> w = words(rest);
-    if (w.size() != 3)
+    std::vector<std::string> w;
+    size_t at = 0;
+    while (w.size() < 2 && (at = rest.find_first_not_of(blanks, at)) != std::string::npos) {
+        size_t end = rest.find_first_of(blanks, at);
+        w.push_back(rest.substr(at, end == std::string::npos ? end : end - at));
+        at = end;
+    }
+    if (w.size() == 2 && at != std::string::npos) w.push_back(trim(rest.substr(at)));
+    if (w.size() != 3 || w[2].empty())
         return r.fail("a " + kind + " row is: " + kind + " MODULE PICTURE SOURCE (found " +
                       std::to_string(w.size()) + " fields)");
     for (int k = 0; k < 2; k++)

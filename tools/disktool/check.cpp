@@ -13,11 +13,9 @@
 #include "sound/sound.h"
 #include "system/panic.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -55,8 +53,12 @@ struct Picture {
 
 struct Failures {
     std::vector<std::string> lines;
+    std::vector<std::string> warnings; // what does not stop the disk but is likely a slip
     void add(const std::string &file, const std::string &text) {
         lines.push_back(file + ": " + text);
+    }
+    void warn(const std::string &file, const std::string &text) {
+        warnings.push_back("disktool: warning: " + file + ": " + text);
     }
 };
 
@@ -88,22 +90,26 @@ constexpr uintmax_t MAX_READ = 64u << 20;
 // Reads PATH whole when it is a regular file of at most MAX_READ bytes; without `out`, only
 // checks that it could be. `error` says why not, in the system's words where there are some.
 bool read_bytes(const std::string &path, std::vector<uint8_t> *out, std::string &error) {
-    std::FILE *f = std::fopen(path.c_str(), "rb");
-    if (!f) return error = std::strerror(errno), false;
-    std::fclose(f);
+    std::FILE *f = art_open_regular(path, error);
+    if (!f) return false;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return error = "not a regular file", false;
     uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return error = ec.message(), false;
-    if (size > MAX_READ)
+    if (ec) {
+        std::fclose(f);
+        return error = ec.message(), false;
+    }
+    if (size > MAX_READ) {
+        std::fclose(f);
         return error = std::to_string(size) + " bytes, more than " + std::to_string(MAX_READ),
                false;
-    if (!out) return true;
-    std::ifstream in(path, std::ios::binary);
-    out->assign(size_t(size), 0);
-    if (!in.read(reinterpret_cast<char *>(out->data()), std::streamsize(size)))
-        return error = "short read", false;
-    return true;
+    }
+    bool ok = true;
+    if (out) {
+        out->assign(size_t(size), 0);
+        ok = std::fread(out->data(), 1, out->size(), f) == out->size();
+    }
+    std::fclose(f);
+    return ok ? true : (error = "short read", false);
 }
 
 std::string hex(const uint8_t *rgb) {
@@ -218,16 +224,49 @@ void make_panel_set(const DiskText &disk, std::vector<Picture> &pics, Failures &
     }
 }
 
+// The format a credit names: its FORMAT's first word ("MOD, 4 channels": "mod"), folded to lower
+// case.
+std::string credited_format(const std::string &format) {
+    std::string out = format.substr(0, format.find_first_of(", \t"));
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+// The module's format as the sound layer names it ("mod", "xm", "mo3"), and its long name.
+void music_format(uint32_t music, std::string &type, std::string &type_long) {
+    SndInfo info{};
+    snd_info(music, &info);
+    type = info.type, type_long = info.type_long;
+}
+
+std::string upper(std::string s) {
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// A warning when the credit's FORMAT names another format than the module's TYPE (a hidden
+// track's credit may name its source's format or MO3, which it is played as).
+void check_format(const DiskTrack &t, const std::string &path, const std::string &role,
+                  const std::string &type, const std::string &type_long, bool hidden, Failures &f) {
+    std::string credited = credited_format(t.format);
+    if (credited.empty() || credited == type || (hidden && credited == "mo3")) return;
+    f.warn(path, role + "'s credit (" + t.picture + ") says " + upper(credited) +
+                     ", and the module is " + upper(type) + " (" + type_long + ")");
+}
+
 // Checks each song's module as the program opens it, and each hidden track's as it is converted
-// to MO3 and then opened from memory.
+// to MO3 and then opened from memory; warns of a credit naming another format.
 void check_modules(const DiskText &disk, const std::string &description, Failures &f) {
     for (size_t k = 0; k < disk.songs.size() + disk.hidden.size(); k++) {
         bool song = k < disk.songs.size();
         const DiskTrack &t = song ? disk.songs[k] : disk.hidden[k - disk.songs.size()];
         std::string path = disk_path(description, t.source);
-        std::string role = song ? "song " + std::to_string(k + 1) + "'s module (" + t.module + ")"
-                                : "hidden track " + std::to_string(k - disk.songs.size() + 1) +
-                                      "'s module (" + t.module + ")";
+        std::string track = song ? "song " + std::to_string(k + 1)
+                                 : "hidden track " + std::to_string(k - disk.songs.size() + 1);
+        std::string role = track + "'s module (" + t.module + ")";
+        std::string type, type_long;
         std::vector<uint8_t> bytes;
         std::string error;
         if (!read_bytes(path, song ? nullptr : &bytes, error)) {
@@ -241,8 +280,16 @@ void check_modules(const DiskText &disk, const std::string &description, Failure
                                 "); it is " + role);
                 continue;
             }
+            music_format(music, type, type_long);
             snd_music_free(music);
+            check_format(t, path, track, type, type_long, false, f);
             continue;
+        }
+        // The source's own format, for its credit (a source the sound layer cannot open is
+        // still converted: the MO3 is what plays).
+        if (uint32_t source = snd_load_memory(bytes.data(), bytes.size())) {
+            music_format(source, type, type_long);
+            snd_music_free(source);
         }
         std::vector<uint8_t> mo3;
         std::string panic = catch_panic([&] { mo3 = mo3_convert(bytes.data(), bytes.size()); });
@@ -258,6 +305,7 @@ void check_modules(const DiskText &disk, const std::string &description, Failure
             continue;
         }
         snd_music_free(music);
+        if (!type.empty()) check_format(t, path, track, type, type_long, true, f);
     }
 }
 
@@ -295,7 +343,11 @@ int disk_check(const DiskText &disk, const std::string &description, const std::
         if (!out || !f.lines.empty() || !p.ok || !p.source.convert || p.role.kind == PANEL)
             continue;
         if (p.role.kind == DIAL) {
-            p.made = art_quantize_dial(p.png, disk.dither);
+            if (!art_quantize_dial(p.png, disk.dither, p.made)) {
+                f.add(p.source.path, "libimagequant found no palette for the dial");
+                p.ok = false;
+                continue;
+            }
         } else {
             std::vector<ArtIndexed> one = art_quantize({&p.png}, 256, disk.dither);
             if (one.empty()) {
@@ -308,11 +360,17 @@ int disk_check(const DiskText &disk, const std::string &description, const std::
     }
 
     for (const std::string &line : f.lines) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string &line : f.warnings) std::fprintf(stderr, "%s\n", line.c_str());
     if (!f.lines.empty())
         return tool_fail(description + ": " + std::to_string(f.lines.size()) +
                          (f.lines.size() == 1 ? " mistake" : " mistakes") +
                          (out ? "; no picture was written" : ""));
-    if (!out) return 0;
+    if (!out) {
+        // The check alone says what it checked, so a maker sees that it ran.
+        std::printf("%s: %zu songs, %zu hidden, %zu pictures checked\n", disk.title.c_str(),
+                    disk.songs.size(), disk.hidden.size(), pics.size());
+        return std::fflush(stdout) == 0 ? 0 : tool_fail("disk: cannot write the output");
+    }
     for (Picture &p : pics) {
         std::vector<uint8_t> bytes =
             p.source.convert ? art_gif(p.made.w, p.made.h, p.made.index.data(), p.made.rgb)

@@ -5,7 +5,7 @@
 #include "memory/heap.h"
 #include "picture/picture.h"
 
-#include <png.h>
+#include "tools/art/art.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,17 +72,11 @@ const char *describe(const Decoded &d) {
 
 int write_png(const char *path, const Decoded &d) {
     size_t count = size_t(l_picwidth) * size_t(l_picheight);
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(l_picwidth);
-    image.height = png_uint_32(l_picheight);
+    int channels = 1; // 8-bit grey: l_palette is the grey ramp, the pixels are the levels
     std::vector<uint8_t> rgb;
-    const void *rows = d.pixels;
-    if (d.result == 1 && !d.sixteen_bit) {
-        image.format = PNG_FORMAT_GRAY; // l_palette is the grey ramp
-    } else {
-        image.format = PNG_FORMAT_RGB;
+    const uint8_t *rows = d.pixels;
+    if (d.result != 1 || d.sixteen_bit) {
+        channels = 3;
         rgb.resize(count * 3);
         for (size_t i = 0; i < count; i++) {
             uint8_t *out = &rgb[3 * i];
@@ -99,8 +93,9 @@ int write_png(const char *path, const Decoded &d) {
         }
         rows = rgb.data();
     }
-    if (!png_image_write_to_file(&image, path, 0, rows, 0, nullptr))
-        return tool_fail(std::string("decode: cannot write ") + path + ": " + image.message);
+    std::string error;
+    if (!art_png_write(path, l_picwidth, l_picheight, channels, rows, error))
+        return tool_fail(std::string("decode: cannot write ") + path + ": " + error);
     return 0;
 }
 

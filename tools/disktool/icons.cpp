@@ -38,7 +38,8 @@ std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gi
     }
     std::vector<std::vector<uint8_t>> out;
     for (int size : sizes) {
-        out.push_back(art_png(art_icon(dial, size)));
+        ArtRgba icon = art_icon(dial, size);
+        out.push_back(art_png_encode(icon.w, icon.h, 4, icon.px.data()));
         if (out.back().empty())
             s_panic("icons: libpng could not write the %d x %d icon", size, size);
     }

@@ -5,7 +5,7 @@
 #include "player/layout.h"
 #include "tools/disktool/glyphs.h"
 
-#include <png.h>
+#include "tools/art/art.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -331,13 +331,6 @@ bool sheet_write_png(const Sheet &sheet, const std::string &path) {
         bytes.insert(bytes.end(), {p.r, p.g, p.b});
         if (!opaque) bytes.push_back(p.a);
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(sheet.width);
-    image.height = png_uint_32(sheet.height);
-    image.format = opaque ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-    bool ok = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr);
-    png_image_free(&image);
-    return ok;
+    std::string error;
+    return art_png_write(path, sheet.width, sheet.height, opaque ? 3 : 4, bytes.data(), error);
 }
