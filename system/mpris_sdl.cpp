@@ -410,7 +410,7 @@ template <typename Add> DBusMessage *call_bus(const char *member, Add add, std::
     return answer;
 }
 
-bool mpris_join(const std::string &name_of_disk, std::string &name, std::string &why) {
+bool mpris_join(const std::string &name_of_disk, std::string &why) {
     if (!bus) return false;
     DBusMessage *hello = call_bus(
         "Hello", [](DBusMessage *) { return true; }, why);
@@ -418,7 +418,17 @@ bool mpris_join(const std::string &name_of_disk, std::string &name, std::string 
     dbus_message_unref(hello);
     identity = name_of_disk;
     desktop_entry = find_desktop_entry();
+    static const DBusObjectPathVTable table = {
+        nullptr, handle, {nullptr, nullptr, nullptr, nullptr}};
+    if (!dbus_connection_register_object_path(bus, PATH, &table, nullptr)) {
+        why = "cannot register the player's object";
+        return false;
+    }
+    return true;
+}
 
+bool mpris_take_name(std::string &name, std::string &why) {
+    if (!bus) return false;
     for (std::string want :
          {std::string("org.mpris.MediaPlayer2.korvath"),
           "org.mpris.MediaPlayer2.korvath.instance" + std::to_string(getpid())}) {
@@ -446,13 +456,7 @@ bool mpris_join(const std::string &name_of_disk, std::string &name, std::string 
             why = want + " is taken";
         }
     }
-    static const DBusObjectPathVTable table = {
-        nullptr, handle, {nullptr, nullptr, nullptr, nullptr}};
-    if (name.empty() || !dbus_connection_register_object_path(bus, PATH, &table, nullptr)) {
-        if (why.empty()) why = "cannot register the player's object";
-        return false;
-    }
-    return true;
+    return !name.empty();
 }
 
 int mpris_fd() {
