@@ -8,12 +8,9 @@ namespace s_dbus {
 
 void (*dbus_error_init)(DBusError *);
 void (*dbus_error_free)(DBusError *);
-dbus_bool_t (*dbus_error_is_set)(const DBusError *);
 DBusConnection *(*dbus_connection_open_private)(const char *, DBusError *);
-dbus_bool_t (*dbus_bus_register)(DBusConnection *, DBusError *);
 char *(*dbus_address_escape_value)(const char *);
 void (*dbus_free)(void *);
-int (*dbus_bus_request_name)(DBusConnection *, const char *, unsigned, DBusError *);
 void (*dbus_connection_set_exit_on_disconnect)(DBusConnection *, dbus_bool_t);
 dbus_bool_t (*dbus_connection_register_object_path)(DBusConnection *, const char *,
                                                     const DBusObjectPathVTable *, void *);
@@ -25,6 +22,10 @@ void (*dbus_connection_flush)(DBusConnection *);
 dbus_bool_t (*dbus_connection_send)(DBusConnection *, DBusMessage *, uint32_t *);
 void (*dbus_connection_close)(DBusConnection *);
 void (*dbus_connection_unref)(DBusConnection *);
+DBusMessage *(*dbus_connection_send_with_reply_and_block)(DBusConnection *, DBusMessage *, int,
+                                                          DBusError *);
+DBusMessage *(*dbus_message_new_method_call)(const char *, const char *, const char *,
+                                             const char *);
 DBusMessage *(*dbus_message_new_method_return)(DBusMessage *);
 DBusMessage *(*dbus_message_new_error)(DBusMessage *, const char *, const char *);
 DBusMessage *(*dbus_message_new_signal)(const char *, const char *, const char *);
@@ -57,12 +58,9 @@ struct Call {
 const Call calls[] = {
     CALL(dbus_error_init),
     CALL(dbus_error_free),
-    CALL(dbus_error_is_set),
     CALL(dbus_connection_open_private),
-    CALL(dbus_bus_register),
     CALL(dbus_address_escape_value),
     CALL(dbus_free),
-    CALL(dbus_bus_request_name),
     CALL(dbus_connection_set_exit_on_disconnect),
     CALL(dbus_connection_register_object_path),
     CALL(dbus_connection_get_unix_fd),
@@ -73,6 +71,8 @@ const Call calls[] = {
     CALL(dbus_connection_send),
     CALL(dbus_connection_close),
     CALL(dbus_connection_unref),
+    CALL(dbus_connection_send_with_reply_and_block),
+    CALL(dbus_message_new_method_call),
     CALL(dbus_message_new_method_return),
     CALL(dbus_message_new_error),
     CALL(dbus_message_new_signal),

@@ -46,6 +46,7 @@ struct DBusObjectPathVTable {
 constexpr int DBUS_TYPE_INVALID = 0;
 constexpr int DBUS_TYPE_BOOLEAN = 'b';
 constexpr int DBUS_TYPE_INT32 = 'i';
+constexpr int DBUS_TYPE_UINT32 = 'u';
 constexpr int DBUS_TYPE_INT64 = 'x';
 constexpr int DBUS_TYPE_DOUBLE = 'd';
 constexpr int DBUS_TYPE_STRING = 's';
@@ -63,12 +64,9 @@ constexpr const char *DBUS_ERROR_NOT_SUPPORTED = "org.freedesktop.DBus.Error.Not
 // The calls, set by s_dbus_load.
 extern void (*dbus_error_init)(DBusError *);
 extern void (*dbus_error_free)(DBusError *);
-extern dbus_bool_t (*dbus_error_is_set)(const DBusError *);
 extern DBusConnection *(*dbus_connection_open_private)(const char *, DBusError *);
-extern dbus_bool_t (*dbus_bus_register)(DBusConnection *, DBusError *);
 extern char *(*dbus_address_escape_value)(const char *);
 extern void (*dbus_free)(void *);
-extern int (*dbus_bus_request_name)(DBusConnection *, const char *, unsigned, DBusError *);
 extern void (*dbus_connection_set_exit_on_disconnect)(DBusConnection *, dbus_bool_t);
 extern dbus_bool_t (*dbus_connection_register_object_path)(DBusConnection *, const char *,
                                                            const DBusObjectPathVTable *, void *);
@@ -80,6 +78,10 @@ extern void (*dbus_connection_flush)(DBusConnection *);
 extern dbus_bool_t (*dbus_connection_send)(DBusConnection *, DBusMessage *, uint32_t *);
 extern void (*dbus_connection_close)(DBusConnection *);
 extern void (*dbus_connection_unref)(DBusConnection *);
+extern DBusMessage *(*dbus_connection_send_with_reply_and_block)(DBusConnection *, DBusMessage *,
+                                                                 int, DBusError *);
+extern DBusMessage *(*dbus_message_new_method_call)(const char *, const char *, const char *,
+                                                    const char *);
 extern DBusMessage *(*dbus_message_new_method_return)(DBusMessage *);
 extern DBusMessage *(*dbus_message_new_error)(DBusMessage *, const char *, const char *);
 extern DBusMessage *(*dbus_message_new_signal)(const char *, const char *, const char *);

@@ -59,11 +59,3 @@ void s_windows_init(int argc, char **argv) {
 extern "C" const char *__lsan_default_suppressions() {
     return "leak:libdbus-1.so\n";
 }
-
-// ThreadSanitizer: libdbus takes its global locks and a connection's own lock in one order when
-// it joins a bus and in the other when the connection closes. The MPRIS connection is made, used
-// and closed by its one thread only, so no second thread can hold the other end of that order;
-// the report is left out. Any other lock-order report stands.
-extern "C" const char *__tsan_default_suppressions() {
-    return "deadlock:libdbus-1.so\n";
-}

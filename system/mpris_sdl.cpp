@@ -25,6 +25,8 @@ constexpr const char *ROOT = "org.mpris.MediaPlayer2";
 constexpr const char *PLAYER = "org.mpris.MediaPlayer2.Player";
 constexpr const char *PROPERTIES = "org.freedesktop.DBus.Properties";
 constexpr const char *INTROSPECTABLE = "org.freedesktop.DBus.Introspectable";
+// How long a call to the bus waits for its answer (libdbus's own default is 25 s).
+constexpr int CALL_TIMEOUT_MS = 5000;
 
 DBusConnection *bus = nullptr;
 std::string identity;
@@ -384,25 +386,69 @@ bool mpris_connect(std::string &why) {
     return true;
 }
 
-bool mpris_join(const std::string &name_of_disk, std::string &name, std::string &why) {
-    if (!bus) return false;
+// A call to the bus itself (Hello, RequestName) with the arguments `add` appends, waiting
+// CALL_TIMEOUT_MS at most for the answer; the answer, or nullptr with `why` set. Made here rather
+// than with dbus_bus_register and dbus_bus_request_name: those wait 25 s, and the first holds one
+// of libdbus's process-wide locks while it waits, which SDL's own connection needs too.
+template <typename Add> DBusMessage *call_bus(const char *member, Add add, std::string &why) {
+    DBusMessage *call = dbus_message_new_method_call(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", member);
+    if (!call || !add(call)) {
+        if (call) dbus_message_unref(call);
+        why = "out of memory";
+        return nullptr;
+    }
     DBusError err;
     dbus_error_init(&err);
-    if (!dbus_bus_register(bus, &err)) {
+    DBusMessage *answer =
+        dbus_connection_send_with_reply_and_block(bus, call, CALL_TIMEOUT_MS, &err);
+    dbus_message_unref(call);
+    if (!answer) {
         why = err.message ? err.message : "the bus does not answer";
         dbus_error_free(&err);
-        return false;
     }
+    return answer;
+}
+
+bool mpris_join(const std::string &name_of_disk, std::string &why) {
+    if (!bus) return false;
+    DBusMessage *hello = call_bus(
+        "Hello", [](DBusMessage *) { return true; }, why);
+    if (!hello) return false;
+    dbus_message_unref(hello);
     identity = name_of_disk;
     desktop_entry = find_desktop_entry();
+    static const DBusObjectPathVTable table = {
+        nullptr, handle, {nullptr, nullptr, nullptr, nullptr}};
+    if (!dbus_connection_register_object_path(bus, PATH, &table, nullptr)) {
+        why = "cannot register the player's object";
+        return false;
+    }
+    return true;
+}
 
+bool mpris_take_name(std::string &name, std::string &why) {
+    if (!bus) return false;
     for (std::string want :
          {std::string("org.mpris.MediaPlayer2.korvath"),
           "org.mpris.MediaPlayer2.korvath.instance" + std::to_string(getpid())}) {
-        int got = dbus_bus_request_name(bus, want.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &err);
-        if (dbus_error_is_set(&err)) {
-            why = err.message ? err.message : "the bus refused the name";
-            dbus_error_free(&err);
+        const char *wanted = want.c_str();
+        uint32_t flags = DBUS_NAME_FLAG_DO_NOT_QUEUE;
+        DBusMessage *answer = call_bus(
+            "RequestName",
+            [&](DBusMessage *call) {
+                return dbus_message_append_args(call, DBUS_TYPE_STRING, &wanted, DBUS_TYPE_UINT32,
+                                                &flags, DBUS_TYPE_INVALID) != 0;
+            },
+            why);
+        uint32_t got = 0;
+        bool read = answer && dbus_message_get_args(answer, nullptr, DBUS_TYPE_UINT32, &got,
+                                                    DBUS_TYPE_INVALID);
+        if (answer) dbus_message_unref(answer);
+        if (!answer) {
+            break; // why says it; the next name would only wait as long
+        } else if (!read) {
+            why = "the bus's answer to RequestName is not a number";
         } else if (got == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
             name = want;
             break;
@@ -410,12 +456,7 @@ bool mpris_join(const std::string &name_of_disk, std::string &name, std::string 
             why = want + " is taken";
         }
     }
-    static const DBusObjectPathVTable table = {nullptr, handle, {}};
-    if (name.empty() || !dbus_connection_register_object_path(bus, PATH, &table, nullptr)) {
-        if (why.empty()) why = "cannot register the player's object";
-        return false;
-    }
-    return true;
+    return !name.empty();
 }
 
 int mpris_fd() {

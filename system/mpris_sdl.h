@@ -20,10 +20,14 @@ struct MprisTrack {
 // shut down by another thread to end a wait on a bus that does not answer. False, with `why` set,
 // without a bus.
 bool mpris_connect(std::string &why);
-// On the connection: joins the bus as org.mpris.MediaPlayer2.korvath (or .instance<pid> when that
-// is taken) with IDENTITY as the player's name. Waits for the bus's answers. False, with `why` set,
-// without an answer or a name; mpris_close then closes the connection.
-bool mpris_join(const std::string &identity, std::string &name, std::string &why);
+// On the connection: joins the bus and serves the player, IDENTITY its name, at its object path.
+// Waits for the bus's answer. False, with `why` set, without one; mpris_close then closes the
+// connection.
+bool mpris_join(const std::string &identity, std::string &why);
+// Then, once the player shows what plays (mpris_update), takes the name the desktop looks for:
+// org.mpris.MediaPlayer2.korvath, or .instance<pid> when that is taken. False, with `why` set,
+// without a name.
+bool mpris_take_name(std::string &name, std::string &why);
 // The connection's socket, to wait on; -1 without one.
 int mpris_fd();
 // Reads and answers what came in, without waiting.

@@ -135,6 +135,25 @@ void close_bus() {
     mpris_close();
 }
 
+// The news the frame thread left, told to the bus when JOINED; true when the end has come.
+bool take_news(bool joined) {
+    Pending got;
+    {
+        std::lock_guard hold(shared.lock);
+        got.stop = shared.pending.stop;
+        if (shared.pending.changed) {
+            got = std::move(shared.pending);
+            shared.pending.changed = false;
+        }
+    }
+    if (got.stop) return true;
+    if (got.changed && joined) {
+        got.track.art_url = write_art(got.track.track, got.picture, got.colors);
+        mpris_update(got.track);
+    }
+    return false;
+}
+
 void run(std::string identity) {
     std::string name, why;
     bool joined = mpris_connect(why);
@@ -142,7 +161,16 @@ void run(std::string identity) {
         why = "the disk ended first";
         joined = false;
     } else if (joined) {
-        joined = mpris_join(identity, name, why);
+        joined = mpris_join(identity, why);
+    }
+    // The first song is shown before the name is taken: a desktop that sees the name finds the
+    // whole player.
+    bool stop = false;
+    if (joined) {
+        make_art_dir();
+        stop = take_news(joined);
+        if (stop) why = "the disk ended first";
+        joined = !stop && mpris_take_name(name, why);
     }
     if (!joined) close_bus();
     if (s_option("v")) {
@@ -151,22 +179,7 @@ void run(std::string identity) {
         else
             std::fprintf(stderr, "mpris: not on a session bus (%s)\n", why.c_str());
     }
-    if (joined) make_art_dir();
-    for (;;) {
-        Pending got;
-        {
-            std::lock_guard hold(shared.lock);
-            got.stop = shared.pending.stop;
-            if (shared.pending.changed) {
-                got = std::move(shared.pending);
-                shared.pending.changed = false;
-            }
-        }
-        if (got.stop) break;
-        if (got.changed && joined) {
-            got.track.art_url = write_art(got.track.track, got.picture, got.colors);
-            mpris_update(got.track);
-        }
+    while (!stop && !take_news(joined)) {
         if (joined) mpris_serve();
         pollfd fds[2] = {{wake[0], POLLIN, 0}, {joined ? mpris_fd() : -1, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0 && errno != EINTR) break;

@@ -197,6 +197,10 @@ def case_mpris(args, out):
         check(not wrong, "%d art pixels differ from %r, the first at %r: %r" %
               (len(wrong), want, wrong[:1], wrong and rows[wrong[0][1]][wrong[0][0]]))
 
+        # The player's signals from here on: song 0 (6 s) may end while the second disk below
+        # starts on a loaded machine.
+        monitor = Monitor()
+
         # A second disk on the same bus takes the name with its process number after it.
         # Without the desktop entry installed, it names none.
         other = dict(env, **{k: v for k, v in bus_env(os.path.join(scratch, "second")).items()
@@ -218,7 +222,6 @@ def case_mpris(args, out):
             second.finish()
 
         # Song 0 ends on its own (6 s): the bus says so.
-        monitor = Monitor()
         wait_view(run, pal, song_shown(1), 10, "song 1 after song 0's end")
         monitor.wait_changed(credits[1][0])
         wait_title(credits[1][0])

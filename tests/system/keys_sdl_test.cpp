@@ -76,7 +76,7 @@ TEST(SKey, ReleasesApplyAndFocusLossClears) {
         feed(c.steps);
         EXPECT_EQ(KeyState[16], c.shift) << c.what;
         EXPECT_EQ(KeyState[17], c.control) << c.what;
-        EXPECT_EQ(KeyState['A'], c.a) << c.what;
+        EXPECT_EQ(KeyState[uint8_t('A')], c.a) << c.what;
     }
 }
 

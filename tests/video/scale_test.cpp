@@ -123,7 +123,7 @@ TEST(Borders, CoverWhatTheFrameLeavesOnce) {
                                                    {200, 100},  {1, 1}};
     const int32_t counts[] = {2, 2, 4, 0, 0, 4, 2, 0};
     for (size_t i = 0; i < std::size(outputs); i++) {
-        auto [ow, oh] = outputs[i];
+        const int32_t ow = outputs[i].first, oh = outputs[i].second; // a lambda uses them
         VideoRect r = v_fitrect(ow, oh, W, H), borders[4];
         int32_t n = v_borders(ow, oh, r, borders);
         EXPECT_EQ(n, counts[i]) << ow << "x" << oh;
