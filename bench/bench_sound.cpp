@@ -22,8 +22,9 @@ uint32_t s_time() {
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
 }
-// Nobody to tell what plays.
+// Nobody to tell what plays, and no frame loop to wake.
 void s_now_playing(const SNowPlaying &) {}
+void s_frame_wake() {}
 
 namespace {
 

@@ -14,6 +14,7 @@ flags="-O2 -w"
 prefix=$CACHE/wasm32-art-o2
 # One build at a time per cache; the second waits, then finds it built. A lock of its own, so
 # libopenmpt's build and this one do not wait for each other.
+[ -f "$prefix/lib/libimagequant.a" ] && exit 0 # built: no lock needed (nor the right to take it)
 mkdir -p "$CACHE"
 exec 9>"$CACHE/.art.lock"
 flock 9
@@ -57,7 +58,7 @@ build() {
   mkdir -p "$work/$name"
   shift 3
   for c in "$@"; do
-    nice -n 10 emcc $flags $extra -c "$dir/$c" -o "$work/$name/${c%.c}.o"
+    emcc $flags $extra -c "$dir/$c" -o "$work/$name/${c%.c}.o"
     objects+=("$work/$name/${c%.c}.o")
   done
   emar rcs "$prefix/lib/lib$name.a" "${objects[@]}"

@@ -42,7 +42,7 @@ for arch in "${archs[@]}"; do
       --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
       --without-vorbisfile --without-pulseaudio --without-portaudio --without-portaudiocpp \
       --without-sdl2 --without-sndfile --without-flac
-    nice -n 19 make -j2 >/dev/null
+    make -j2 >/dev/null
     # Installed beside the cache and moved into place whole: an interrupted build leaves no
     # half-installed prefix that a later run would take for done.
     make install DESTDIR="$work/stage" >/dev/null

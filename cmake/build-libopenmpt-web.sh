@@ -36,7 +36,7 @@ mkdir -p "$work"
     --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
     --without-vorbisfile --without-pulseaudio --without-portaudio --without-portaudiocpp \
     --without-sdl2 --without-sndfile --without-flac >/dev/null
-  nice -n 10 emmake make -j2 >/dev/null
+  emmake make -j2 >/dev/null
   emmake make install >/dev/null
 )
 rm -rf "$work"

@@ -79,6 +79,13 @@
                   read.map(function (f) { return f.bytes; }));
     }).then(function (result) {
       listMistakes(result.mistakes);
+      const warnings = document.getElementById("warnings");
+      warnings.textContent = "";
+      result.warnings.forEach(function (line) {
+        const item = document.createElement("li");
+        item.textContent = line.replace(/^disktool: /, "");
+        warnings.appendChild(item);
+      });
       const summary = document.getElementById("summary");
       summary.textContent = result.summary.join("\n");
       document.getElementById("summary-box").classList.toggle("hidden", !result.summary.length);

@@ -33,8 +33,12 @@ function soundCalls() {
       try {
         music = w.sw_load(at, bytes.length);
       } catch (e) {
-        sound.start(); // a trap leaves the instance unusable
-        tool.stringToUTF8("libopenmpt: " + e.message, why, room);
+        // libopenmpt gave up in a way that ends the sound layer (the wasm build has no C++
+        // exceptions to catch: its error is a trap): said as the web engine says it, and a new
+        // instance.
+        sound.start();
+        tool.stringToUTF8("libopenmpt: not a module it can read (" + (e && e.message) + ")", why,
+                          room);
         return 0;
       }
       w.sw_release(at);
@@ -141,11 +145,15 @@ function kit() {
   return kitRead;
 }
 
-// The mistakes of a run: its error lines but disktool's closing count ("...: 2 mistakes").
+// The mistakes of a run: its error lines but disktool's closing count ("...: 2 mistakes") and
+// its warnings ("disktool: warning: ...").
 function mistakes(result) {
   return result.err.filter(function (line) {
-    return !/^disktool: .*: \d+ mistakes?(;.*)?$/.test(line);
+    return !/^disktool: .*: \d+ mistakes?(;.*)?$/.test(line) && !warning(line);
   });
+}
+function warning(line) {
+  return /^disktool: warning: /.test(line);
 }
 
 const ops = {
@@ -164,12 +172,14 @@ const ops = {
     });
     folder = "/given" + (description && description.includes("/")
                          ? "/" + description.replace(/\/disk\.txt$/, "") : "");
-    if (!description) return { mistakes: ["disk.txt: not among the files given"], summary: [] };
+    if (!description)
+      return { mistakes: ["disk.txt: not among the files given"], warnings: [], summary: [] };
     const result = run(["disk", "disk.txt", "--check"]);
     const disk = run(["disk", "disk.txt"]);
     // A sound disk is played or released next: the kit's files are fetched meanwhile.
     if (result.code === 0) kit().catch(function () {});
-    return { mistakes: mistakes(result), summary: disk.code === 0 ? disk.out : [] };
+    return { mistakes: mistakes(result), warnings: result.err.filter(warning),
+             summary: disk.code === 0 ? disk.out : [] };
   },
   // The pictures converted as `disktool art` converts them: [{name, bytes}] of the GIFs.
   convert: function () {

@@ -96,10 +96,17 @@ int frame_loop(void *) {
     std::fesetenv(FE_DFL_ENV); // round to nearest, ties to even
     setup_raster();
     player_start_state();
+
+    // The first frame goes out before the first song is loaded, which takes longer than the
+    // rest of the start: the dial at rest, the clock at 0:00 and song 1's picture, as they are
+    // once it plays.
+    player.song_orders = 0;
+    player.start_time = s_time();
+    if (!draw_and_present()) return 0;
+    bool shown = true; // a frame was presented, drawn from `state`
+    DrawState state = draw_state(dial_angle);
     play_song(songs[player.current].module);
 
-    bool shown = false; // a frame was presented, drawn from `state`
-    DrawState state{};
     while (!s_stopping()) {
         if (react() && !s_stopping()) {
             const DrawState now = draw_state(dial_angle);

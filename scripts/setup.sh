@@ -115,3 +115,12 @@ if [ $caches -eq 1 ] && [ $web -eq 1 ] && [ ! -f "${KORVATH_WEB_CACHE:-/var/cach
   need_source web
   bash "$here/../cmake/build-libopenmpt-web.sh"
 fi
+# And the art libraries the maker's page converts with (zlib, libpng, libimagequant), the same way.
+if [ $caches -eq 1 ] && [ $web -eq 1 ] &&
+  [ ! -f "${KORVATH_WEB_CACHE:-/var/cache/korvath-web}/wasm32-art-o2/lib/libimagequant.a" ]; then
+  if ! apt_has_source libimagequant; then
+    is_root || { echo "setup: fetching the art libraries' sources needs a deb-src entry; run scripts/setup.sh web as root once" >&2; exit 1; }
+    apt_add_deb_src
+  fi
+  bash "$here/../cmake/build-art-web.sh"
+fi

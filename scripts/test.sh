@@ -4,9 +4,10 @@
 # side), each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan (two at a time, beside them), the
 # Windows build under Wine (scripts/test_windows.sh), the web page in headless Chromium
 # (scripts/web.sh --test) and the release's downloads (tests/release/release_test.sh). What only
-# compiles runs in the background at low priority while tests that wait on the clock run: the
-# cross-built libopenmpt caches (log: build/test-logs/caches.log) from the start, the sanitizer
-# and fuzzer builds while build/'s tests run. A part that cannot run fails; nothing is skipped.
+# compiles runs in the background while tests that wait on the clock run: the cross-built
+# libraries' caches (log: build/test-logs/caches.log) from the start, at full priority as the
+# later parts wait for them, and the sanitizer and fuzzer builds, at low priority, while build/'s
+# tests run. A part that cannot run fails; nothing is skipped.
 # After a failed part the others still run; a failed set-up or build ends the run at once. Each
 # part's time is printed after it and listed at the end with the waits for background work. The
 # last line counts what ran: "N passed, N failed" (tests, fuzzers, Windows steps, the web page and
@@ -97,9 +98,9 @@ run_ctest() {
 part "set-up: bash scripts/setup.sh --packages-only run test windows web"
 bash scripts/setup.sh --packages-only run test windows web ||
   { fail "set-up (scripts/setup.sh)"; finish; }
-# The caches (libopenmpt for mingw-w64 and wasm32, once per machine) build at low priority in the
-# background, filling what the Linux parts leave of the two cores (tests waiting on a display,
-# single-threaded fuzzers); the Windows part waits for them.
+# The caches (libopenmpt for mingw-w64 and wasm32, the maker page's art libraries for wasm32;
+# once per machine) build in the background from the start, at full priority: the Windows, web
+# and release parts wait for them.
 bash scripts/setup.sh windows web >"$logs/caches.log" 2>&1 &
 caches=$!
 

@@ -63,7 +63,8 @@ echo "web: the page is in $page (its .wasm files $wasm bytes, $gz gzipped)"
 # scripts/release.sh stages them: made when the Windows engines are built
 # (scripts/test_windows.sh builds them).
 maker=$PWD/build-web/maker
-if [ -f build-win64/player/korvath.exe ] && [ -f build-win32/player/korvath.exe ]; then
+if [ -f "${WIN64_DIR:-build-win64}/player/korvath.exe" ] &&
+  [ -f "${WIN32_DIR:-build-win32}/player/korvath.exe" ]; then
   ninja -C "$BUILD_DIR" korvath
   version=$(sed -n 's/^project(korvath VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   [ -z "$(git status --porcelain)" ] || version=$version-dirty

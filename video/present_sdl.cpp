@@ -14,18 +14,21 @@ std::mutex v_lock;
 namespace {
 std::condition_variable shown;
 uint8_t *request = nullptr; // the frame waiting to be shown; null once it has been
+// The longest wait with nothing due: events (a quit signal posts one too) end it sooner.
+constexpr int32_t IDLE_WAIT_MS = 1000;
 } // namespace
 
 // Frame thread: hands the frame over and sleeps until the main thread has shown it (or the
 // thread is asked to stop, or the video is gone). The main thread shows it at the display's next
-// refresh, waking for it by itself (v_servewait); an event wakes it only for a frame that comes
-// late, or when frames are not paced.
+// refresh: the event posted wakes it, and v_servewait then has it wait for the tick.
 void v_present(uint8_t *buffer) {
     if (!buffer) return;
     std::unique_lock hold(v_lock);
     if (!video.v_buffers[0] || s_stopping()) return;
     request = buffer;
-    if (v_pacehz() == 0 || v_clock::now() >= v_due()) s_post(s_event_present);
+    // Always an event, also before the tick: while the frame loop keeps its frame the main
+    // thread sleeps up to IDLE_WAIT_MS, not until the tick.
+    s_post(s_event_present);
     shown.wait(hold, [] { return !request || s_stopping() || !video.v_buffers[0]; });
     request = nullptr;
 }
@@ -34,9 +37,9 @@ int32_t v_servewait() {
     std::lock_guard hold(v_lock);
     const v_clock::time_point now = v_clock::now(), due = v_due();
     // Past the tick: at once for a frame waiting, else until an event (a late frame posts one).
-    if (now >= due) return request ? 0 : 100;
+    if (now >= due) return request ? 0 : IDLE_WAIT_MS;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-    return int32_t(wait < 100 ? wait : 100);
+    return int32_t(wait < IDLE_WAIT_MS ? wait : IDLE_WAIT_MS);
 }
 
 void v_serve() {

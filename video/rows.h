@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-constexpr int32_t V_FULL_EVERY = 60; // frames between two whole frames sent (a second at 60 Hz)
+constexpr int32_t V_FULL_EVERY = 60; // frames presented between two whole frames sent
 constexpr int32_t V_MAX_RUNS = 16;   // runs of changed rows reported at most
 
 // Rows [y, y + h) of the frame.

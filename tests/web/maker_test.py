@@ -4,7 +4,8 @@ from another folder as its download places it (korvath-maker-web/ under the serv
 
 sound     a disk of the test's own (`disktool new`, then its own PNG art, modules and
           description, as the kit's test makes it) given to korvathMaker.load: no mistake
-mistakes  the same disk with a PNG of the wrong size and a module left out: load resolves to
+mistakes  the same disk with a PNG of the wrong size, a module left out and one damaged: load
+          resolves to
           exactly the lines `disktool disk disk.txt --check` prints for that folder
 release   korvathMaker.release() and the page's button (Browser.setDownloadBehavior): the
           downloads and SHA256SUMS, the same names as `disktool release` of the same folder with
@@ -24,6 +25,7 @@ import base64
 import hashlib
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -64,6 +66,9 @@ def make_disks(disktool, work):
         f.write(maker.png_bytes(100, 80, [(x, y, 0) for y in range(80) for x in range(100)]))
     missing = os.path.join(bad, "songs", os.path.basename(kit_test.DEBIAN_MUSIC[2]))
     os.remove(missing)
+    # Song 4's module damaged: the sound layer refuses it (the web engine's, in the page).
+    with open(os.path.join(bad, "songs", os.path.basename(kit_test.DEBIAN_MUSIC[3])), "wb") as f:
+        f.write(b"not a module " * 40)
     return good, bad
 
 
@@ -89,30 +94,59 @@ def give(browser, url, folder):
     })()""" % (repr(names), repr(url)))
 
 
-def native_mistakes(disktool, folder):
+def native_check(disktool, folder):
+    """`disktool disk disk.txt --check` in FOLDER: (its mistakes, its warnings)."""
     run = subprocess.run([disktool, "disk", "disk.txt", "--check"], cwd=folder,
                          capture_output=True, text=True)
-    check(run.returncode != 0, "disktool --check refused the damaged disk")
     lines = run.stderr.splitlines()
+    warnings = [line for line in lines if line.startswith("disktool: warning: ")]
+    lines = [line for line in lines if line not in warnings]
+    if run.returncode == 0:
+        return [], warnings
     check(lines and "mistake" in lines[-1], "disktool's last line counts: %r" % lines[-1:])
-    return lines[:-1]
+    return lines[:-1], warnings
 
 
-def case_sound(browser, url, good):
+def native_mistakes(disktool, folder):
+    mistakes, _ = native_check(disktool, folder)
+    check(mistakes, "disktool --check refused the damaged disk")
+    return mistakes
+
+
+def case_sound(browser, url, good, disktool):
+    expect, warnings = native_check(disktool, good)
+    check(expect == [], "disktool finds no mistake in the test's own disk: %r" % expect)
     mistakes = give(browser, url + "good/", good)
     check(mistakes == [], "the test's own disk has no mistakes in the page: %r" % mistakes)
+    # Warnings are shown, not returned.
+    shown = browser.eval("document.getElementById('warnings').textContent")
+    for line in warnings:
+        check(line[len("disktool: "):] in shown, "the page shows the warning %r" % line)
 
 
 def case_mistakes(browser, url, bad, disktool):
     expect = native_mistakes(disktool, bad)
     check(any("s03.png" in line for line in expect) and
-          any("area5-game.mod" in line for line in expect),
+          any("area5-game.mod" in line for line in expect) and
+          any("gardien-go.mod" in line for line in expect),
           "disktool names the PNG and the module: %r" % expect)
     got = give(browser, url + "bad/", bad)
-    check(got == expect, "the page's mistakes are disktool's:\n  page %r\n  disktool %r" %
-          (got, expect))
+    check(len(got) == len(expect), "the page's mistakes are disktool's:\n  page %r\n  disktool %r"
+          % (got, expect))
+    for page, native in zip(got, expect):
+        if page == native:
+            continue
+        # A module libopenmpt gives up on by throwing: the web build has no C++ exceptions, so
+        # the web engine's sound layer stops and says so in its own words; the file, the rule and
+        # the role are disktool's.
+        trap = re.match(r"(.*): the sound layer cannot open it \(libopenmpt: not a module it can "
+                        r"read \(.*\)\); (.*)$", page)
+        told = re.match(r"(.*): the sound layer cannot open it \(libopenmpt: .*\); (.*)$", native)
+        check(trap and told and trap.groups() == told.groups(),
+              "the page's mistake is disktool's:\n  page %r\n  disktool %r" % (page, native))
+        print("maker: libopenmpt's reason is the web engine's for %s: %r" % (told.group(1), page))
     shown = browser.eval("document.getElementById('mistakes').textContent")
-    for line in expect:
+    for line in got:
         check(line.split(": ", 1)[1] in shown, "the page lists %r" % line)
 
 
@@ -208,9 +242,21 @@ def case_release(browser, url, good, disktool, maker_dir, work):
                       "the button")
 
 
+def play(browser):
+    """korvathMaker.play() as from a click (browsers start sound only from one): the seconds it
+    took to the first frame."""
+    started = time.time()
+    result = browser.call("Runtime.evaluate", expression="window.korvathMaker.play().then(() => "
+                          "true)", userGesture=True, awaitPromise=True, returnByValue=True)
+    if "exceptionDetails" in result:
+        raise Failure("play(): %s" % result["exceptionDetails"].get("exception", {})
+                      .get("description", result["exceptionDetails"].get("text")))
+    return time.time() - started
+
+
 def case_preview(browser, url, good, disktool, work):
     give(browser, url + "good/", good)
-    browser.eval("window.korvathMaker.play().then(() => true)")
+    first = play(browser)
     text = browser.eval("""(() => {
         const c = window.korvathMaker.canvas;
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -227,6 +273,11 @@ def case_preview(browser, url, good, disktool, work):
     picture = page_test.decode_picture(disktool, art, "song00.gif", work)
     check(page_test.panel_matches(frame, picture[2]),
           "the preview's first frame shows the maker's song 1 picture in the panel")
+    # Played again after the files are given again (a file replaced): measured, not asserted.
+    give(browser, url + "good/", good)
+    again = play(browser)
+    print("maker: play() to the first frame: %.1f s, again after a new load %.1f s" %
+          (first, again))
 
 
 def case_starter(browser, disktool, work):
@@ -331,7 +382,7 @@ def main():
             started = time.time()
             try:
                 if case == "sound":
-                    case_sound(browser, disks.url, good)
+                    case_sound(browser, disks.url, good, disktool)
                 elif case == "mistakes":
                     case_mistakes(browser, disks.url, bad, disktool)
                 elif case == "release":

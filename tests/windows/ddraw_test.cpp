@@ -12,6 +12,8 @@
 #include "video/video_win32.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,10 +116,67 @@ void changed_rows() {
     close_video();
 }
 
+// The screen rows each frame row went to in the blits since `fake` was cleared: [first, last),
+// {0, 0} for none. Each blit must be one to one or one frame row stretched: then any blitter
+// places its rows alike.
+std::vector<std::pair<LONG, LONG>> rows_shown(const char *name) {
+    std::vector<std::pair<LONG, LONG>> shown(size_t(H), {0, 0});
+    for (size_t i = 0; i < fake.blit_sources.size(); i++) {
+        const RECT &s = fake.blit_sources[i], &t = fake.blit_targets[i];
+        const LONG h = s.bottom - s.top, oh = t.bottom - t.top;
+        check(h == oh || h == 1, name, "rows %ld to %ld blitted onto %ld rows", s.top, s.bottom,
+              oh);
+        for (LONG y = s.top; y < s.bottom; y++)
+            shown[size_t(y)] = h == oh ? std::pair{t.top + (y - s.top), t.top + (y - s.top) + 1}
+                                       : std::pair{t.top, t.bottom};
+    }
+    return shown;
+}
+
+// A window 1.5 times the frame: changed rows land on the screen rows the whole frame gives them.
+void scaled_rows() {
+    const char *name = "1.5x window";
+    // A window of this thread's own: the main thread, which owns the first, serves no messages.
+    RECT rect = {0, 0, W * 3 / 2, H * 3 / 2};
+    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND first = s_window;
+    s_window =
+        CreateWindowExW(0, L"ddraw_test", L"ddraw_test 1.5x", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                        0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                        GetModuleHandleW(nullptr), nullptr);
+    check(s_window != nullptr, name, "CreateWindowEx failed");
+    open_video(0);
+    fake.blit_sources.clear();
+    fake.blit_targets.clear();
+    v_present(video.v_buffers[0]);
+    const std::vector<std::pair<LONG, LONG>> whole = rows_shown(name);
+    check(whole[0].second - whole[0].first == 2 && whole[1].second - whole[1].first == 1, name,
+          "rows 0 and 1 on %ld and %ld screen rows: not 1.5x", whole[0].second - whole[0].first,
+          whole[1].second - whole[1].first);
+    for (int32_t y = 1; y < H; y++)
+        check(whole[size_t(y)].first == whole[size_t(y) - 1].second, name,
+              "row %d does not follow row %d on the screen", y, y - 1);
+    const int32_t changed[] = {1, 2, 3, 100, 101, 102, 103, 104, 199, 249};
+    for (int32_t y : changed) video.v_buffers[0][size_t(y) * size_t(video.pitch)] ^= 0xFF;
+    fake.blit_sources.clear();
+    fake.blit_targets.clear();
+    v_present(video.v_buffers[0]);
+    const std::vector<std::pair<LONG, LONG>> rows = rows_shown(name);
+    for (int32_t y : changed)
+        check(rows[size_t(y)] == whole[size_t(y)], name,
+              "changed row %d on screen rows %ld to %ld, the whole frame's on %ld to %ld", y,
+              rows[size_t(y)].first, rows[size_t(y)].second, whole[size_t(y)].first,
+              whole[size_t(y)].second);
+    close_video();
+    DestroyWindow(s_window);
+    s_window = first;
+}
+
 int cases(void *) {
     taken_away();
     mode_change();
     changed_rows();
+    scaled_rows();
     return 0;
 }
 

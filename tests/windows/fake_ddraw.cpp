@@ -32,10 +32,11 @@ struct Surface final : IDirectDrawSurface {
     }
     STDMETHOD(AddAttachedSurface)(LPDIRECTDRAWSURFACE) override { return NO; }
     STDMETHOD(AddOverlayDirtyRect)(LPRECT) override { return NO; }
-    STDMETHOD(Blt)(LPRECT, LPDIRECTDRAWSURFACE, LPRECT source, DWORD, LPDDBLTFX) override {
+    STDMETHOD(Blt)(LPRECT target, LPDIRECTDRAWSURFACE, LPRECT source, DWORD, LPDDBLTFX) override {
         if (lost()) return DDERR_SURFACELOST;
         fake.blits++;
         fake.blit_sources.push_back(*source);
+        fake.blit_targets.push_back(*target);
         return DD_OK;
     }
     STDMETHOD(BltBatch)(LPDDBLTBATCH, DWORD, DWORD) override { return NO; }

@@ -19,5 +19,6 @@ struct FakeDisplay {
     // Calls on the surfaces.
     int locks = 0, restores = 0, flips = 0, blits = 0, primaries = 0;
     std::vector<RECT> blit_sources; // the source rectangles of the blits
+    std::vector<RECT> blit_targets; // and their destinations, on the screen
 };
 extern FakeDisplay fake;
