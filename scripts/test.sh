@@ -16,6 +16,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 logs=build/test-logs
 mkdir -p "$logs"
+rm -f "$logs"/*.code # the exit codes of an earlier run's background work
 
 passed=0 failed=0 failures=()
 pass() { passed=$((passed + 1)); }
@@ -132,17 +133,26 @@ bash scripts/build.sh || { fail "configure and build of build/ (see above)"; fin
 sanitizer_build() { # DIR SANITIZERS
   cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DKORVATH_SANITIZE="$2" -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF &&
-    ninja -C "$1" korvath disktool
+    ninja -C "$1" -j2 korvath disktool
 }
 fuzz_build() {
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
     -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
-    -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined && ninja -C build-fuzz
+    -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined && ninja -C build-fuzz -j2
 }
-bg build-tsan nice -n 10 bash -c "$(declare -f sanitizer_build); sanitizer_build build-tsan thread"
-bg build-asan nice -n 10 bash -c "$(declare -f sanitizer_build); sanitizer_build build-asan address,undefined"
-bg build-fuzz nice -n 10 bash -c "$(declare -f fuzz_build); fuzz_build"
+# One after another, in the order they are needed, each on two jobs: three builds at once would
+# crowd out the tests beside them.
+background_builds() {
+  renice -n 10 $BASHPID >/dev/null
+  bg build-tsan sanitizer_build build-tsan thread
+  wait
+  bg build-asan sanitizer_build build-asan address,undefined
+  wait
+  bg build-fuzz fuzz_build
+  wait
+}
+background_builds &
 
 part "ctest: build/"
 run_ctest build ctest -j2
