@@ -451,9 +451,12 @@ def depfile_build(args, description, folder):
         check(r.returncode == 0, "ninja: %s%s" % (r.stdout, r.stderr))
         return "no work to do" not in r.stdout
 
-    def edit(path):  # a newer time, as an editor's save gives
-        later = time.time() + 5
-        os.utime(path, (later, later))
+    def edit(path):  # the time of the save, as an editor's gives: newer than the last build
+        built = os.stat(os.path.join(out, "korvath")).st_mtime
+        while time.time() <= built:
+            time.sleep(0.01)
+        now = time.time()
+        os.utime(path, (now, now))
 
     weird = os.path.dirname(description)
     check(ninja(), "the first build did not assemble the disk")
