@@ -8,9 +8,9 @@
 
 SDL_Window *s_window = nullptr;
 bool s_initialized = false;
-uint32_t s_event_present = 0;
-uint32_t s_event_close = 0;
-uint32_t s_event_failure = 0;
+std::atomic<uint32_t> s_event_present{0};
+std::atomic<uint32_t> s_event_close{0};
+std::atomic<uint32_t> s_event_failure{0};
 
 namespace {
 SDL_threadID main_thread;

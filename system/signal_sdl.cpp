@@ -63,7 +63,9 @@ void s_take_quit_signal() {
     // The flag is set before the box is looked at, as s_box_shown sets its own before it looks
     // at the flag: whichever runs second sees the other's, so no signal is lost to a box.
     bool second = quit_signalled.exchange(1) != 0;
-    s_post(s_event_present); // wakes the main thread's wait to look at the flag
+    // Wakes the main thread's wait to look at the flag. Before SDL has started (the type is
+    // still 0) there is no queue to post to, and the main loop looks at the flag when it begins.
+    if (uint32_t present = s_event_present.load()) s_post(present);
     if (s_signal_step_hook) s_signal_step_hook();
     // A second signal ends the process at once: the first one's orderly end is stuck.
     if (second || box_up.load()) _exit(0);

@@ -6,6 +6,7 @@
 
 #include "system/failure.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The program's one window, set by v_openscreen; the owner of every message box.
@@ -13,10 +14,11 @@ extern SDL_Window *s_window;
 // Set by s_windows_init; v_openscreen refuses to run without it.
 extern bool s_initialized;
 // Event types the frame thread posts to the main thread: a frame to show, the window to close
-// (Escape), a fatal error to report.
-extern uint32_t s_event_present;
-extern uint32_t s_event_close;
-extern uint32_t s_event_failure;
+// (Escape), a fatal error to report. Atomic: the signal thread, started before SDL registers
+// them, posts one too.
+extern std::atomic<uint32_t> s_event_present;
+extern std::atomic<uint32_t> s_event_close;
+extern std::atomic<uint32_t> s_event_failure;
 
 // Posts one of the event types above to the main thread's queue (any thread).
 void s_post(uint32_t type);
