@@ -117,7 +117,7 @@ licence_versions() {
 step "content/disk.txt's licence lines name the installed packages' source versions" licence_versions
 
 # Every download's program is its engine byte for byte (the kit's engines/), the archive after
-# it; the web page's files are the engine's, its page filled in.
+# it; the web page's files are the engine's, its page and service worker filled in.
 kit_tarball=$(ls "$work"/dist/korvath-maker-*-linux-x86_64.tar.gz | head -n 1)
 engines_first() {
   local kit=$work/kit-engines engine
@@ -131,7 +131,8 @@ engines_first() {
     cmp -n "$size" "$from" "$to" || { echo "$to does not start with $from"; return 1; }
   done
   cmp -s "$engine/linux-x86_64/lib/libopenmpt.so.0" "$linux/lib/libopenmpt.so.0" || return 1
-  for f in $(cd "$engine/web" && find . -type f ! -name index.html); do
+  # The page and its service worker are filled in for the disk (its title, its files).
+  for f in $(cd "$engine/web" && find . -type f ! -name index.html ! -name service-worker.js); do
     cmp "$engine/web/$f" "$web/$f" || return 1
   done
 }
