@@ -7,7 +7,7 @@
 # only DISPLAY and PATH in its environment, plays: the Linux program under Xvfb through a link
 # (song 1's picture, a ring click picks song 4), and it needs no library outside an allow-list
 # (nor libdbus-1, which it loads at run time); the Windows x64 program under Wine (its window, a
-# ring click); the web folder in headless Chromium (the page test). Every song is named in
+# ring click); the web folder in headless Chromium (song 1 shown). Every song is named in
 # README.txt and every module's licence is in LICENSES/, with the Debian versions the carried
 # libraries and libopenmpt come from. The maker's kit (tests/release/kit_test.py): a disk of the
 # test's own made and released with nothing but the kit, each of its downloads played, and the
@@ -192,15 +192,28 @@ step "Windows x64 under Wine: its window shows song 1 and a ring click picks son
   bash tests/release/wine_click.sh "$win64" "$work/pictures" "$work/e2e-wine" \
   "$("$disktool" disk "$description" --title)"
 
-# 5. The web folder, served as a static host serves it, passes the page test (with the build's
-# second page, whose songs are named with '#' and '%', as scripts/web.sh --test gives it).
+# 5. The web folder, served as a static host serves it, opens and shows song 1 in headless
+# Chromium. The page's whole test ran on the same engine files in scripts/web.sh --test.
 web_test() {
-  "$disktool" assemble tests/web/named_disk.txt --engine build-web/engine --out build-web/named \
-    --platform web --pictures content/pictures &&
-    python3 tests/web/page_test.py "$web" "$disktool" "$work/pictures" "$work/e2e-web" \
-      "$root/build-web/named"
+  python3 - "$web" "$disktool" "$work/pictures" "$work/e2e-web" <<'PY'
+import os, sys
+sys.path.insert(0, os.path.join(os.getcwd(), "tests", "web"))
+import page_test
+from cdp import Browser
+folder, disktool, pictures, work = sys.argv[1:]
+os.makedirs(work, exist_ok=True)
+song1 = page_test.decode_picture(disktool, pictures, "song00.gif", work)
+server = page_test.Server(folder)
+browser = Browser()
+try:
+    page_test.open_page(browser, server.url)
+    page_test.wait_panel(browser, song1, "the page's panel does not show song 1")
+finally:
+    browser.close()
+    server.close()
+PY
 }
-step "web: the unpacked folder passes the page test in headless Chromium" web_test
+step "web: the unpacked folder, served, shows song 1 in headless Chromium" web_test
 
 # 6. The maker's kit: a disk of the test's own from nothing but the kit, each download played;
 # the shipped disk released by the kit equal to scripts/release.sh's.
