@@ -106,21 +106,26 @@ bash scripts/setup.sh windows web >"$logs/caches.log" 2>&1 &
 caches=$!
 
 # bg NAME COMMAND...: runs COMMAND in the background, its output in $logs/NAME.log and its exit
-# code in $logs/NAME.code; await NAME waits for it (the wait is timed and listed with the parts).
+# code in $logs/NAME.code; finished NAME waits for it and prints that code; await NAME does the
+# same for work a part cannot start without (the wait is timed and listed with the parts).
 bg() {
   local name=$1
   shift
   rm -f "$logs/$name.code"
   ("$@" >"$logs/$name.log" 2>&1; echo $? >"$logs/$name.code") &
 }
+finished() {
+  while [ ! -f "$logs/$1.code" ]; do sleep 1; done
+  cat "$logs/$1.code"
+}
 await() {
-  local name=$1 start=$SECONDS
-  while [ ! -f "$logs/$name.code" ]; do sleep 1; done
+  local name=$1 start=$SECONDS code
+  code=$(finished "$name")
   if [ $((SECONDS - start)) -gt 0 ]; then
     times+=("$(printf '%5d s    waiting for %s' $((SECONDS - start)) "$name")")
     echo "== waited $((SECONDS - start)) s for $name"
   fi
-  return "$(cat "$logs/$name.code")"
+  return "$code"
 }
 # A run that ends early takes its background work with it.
 trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
@@ -212,21 +217,21 @@ else
     pair=("${names[@]:i:2}")
     for name in "${pair[@]}"; do bg "run-$name" fuzz_one "$name"; done
     for name in "${pair[@]}"; do
-      while [ ! -f "$logs/run-$name.code" ]; do sleep 1; done
+      code=$(finished "run-$name")
       echo "== $name for ${FUZZ_SECONDS}s"
       cat "$logs/$name.log"
-      if [ "$(cat "$logs/run-$name.code")" -eq 0 ]; then pass; else fail "$name (see $logs/$name.log)"; fi
+      if [ "$code" -eq 0 ]; then pass; else fail "$name (see $logs/$name.log)"; fi
     done
   done
 fi
 for name in "${lanes[@]}"; do
-  while [ ! -f "$logs/$name.code" ]; do sleep 1; done
+  code=$(finished "$name")
   echo "== $name: the end-to-end tests on build-${name#ctest-}"
   cat "$logs/$name.log"
   before=$failed
   count_ctest "$logs/$name.log"
-  if [ "$(cat "$logs/$name.code")" -ne 0 ] && [ $failed -eq "$before" ]; then
-    fail "ctest in build-${name#ctest-} (code $(cat "$logs/$name.code"))"
+  if [ "$code" -ne 0 ] && [ $failed -eq "$before" ]; then
+    fail "ctest in build-${name#ctest-} (code $code)"
   fi
 done
 

@@ -189,6 +189,11 @@ struct TestDisk {
         return description;
     }
     std::string path(const std::string &name) { return dir.path("disk/" + name); }
+    // Puts a FIFO where the file `name` was: a named file that would block a plain open.
+    void fifo(const std::string &name) {
+        std::filesystem::remove(path(name));
+        ASSERT_EQ(mkfifo(path(name).c_str(), 0600), 0);
+    }
 };
 
 // A GIF in the decoder's subset: a ramp on a palette of (i, seed, 255 - i).
@@ -482,31 +487,18 @@ const Mistake mistakes[] = {
     {"a hidden module that is none",
      [](TestDisk &d) { write_file(d.path("mods/h2.mod"), std::vector<uint8_t>(100, 'x')); },
      "{DIR}/mods/h2.mod: cannot be converted to MO3 ("},
-    {"a picture that is a FIFO",
-     [](TestDisk &d) {
-         std::filesystem::remove(d.path("art/s3.png"));
-         ASSERT_EQ(mkfifo(d.path("art/s3.png").c_str(), 0600), 0);
-     },
+    {"a picture that is a FIFO", [](TestDisk &d) { d.fifo("art/s3.png"); },
      "{DIR}/art/s3.png: cannot be read (not a regular file); a song picture (s3.gif) is "
      "converted from a PNG"},
     {"a GIF that is a FIFO",
      [](TestDisk &d) {
          d.art_file("s4.gif", "s4.gif", gif_bytes(160, 230, 1));
-         std::filesystem::remove(d.path("art/s4.gif"));
-         ASSERT_EQ(mkfifo(d.path("art/s4.gif").c_str(), 0600), 0);
+         d.fifo("art/s4.gif");
      },
      "{DIR}/art/s4.gif: cannot be read (not a regular file); it is a song picture (s4.gif)"},
-    {"a module that is a FIFO",
-     [](TestDisk &d) {
-         std::filesystem::remove(d.path("mods/m3.xm"));
-         ASSERT_EQ(mkfifo(d.path("mods/m3.xm").c_str(), 0600), 0);
-     },
+    {"a module that is a FIFO", [](TestDisk &d) { d.fifo("mods/m3.xm"); },
      "{DIR}/mods/m3.xm: cannot be read (not a regular file); it is song 4's module (m3.xm)"},
-    {"a hidden module that is a FIFO",
-     [](TestDisk &d) {
-         std::filesystem::remove(d.path("mods/h1.mod"));
-         ASSERT_EQ(mkfifo(d.path("mods/h1.mod").c_str(), 0600), 0);
-     },
+    {"a hidden module that is a FIFO", [](TestDisk &d) { d.fifo("mods/h1.mod"); },
      "{DIR}/mods/h1.mod: cannot be read (not a regular file); it is hidden track 1's module "
      "(h1.mo3)"},
     {"a PNG larger than any picture's art may be",

@@ -257,15 +257,7 @@ def play(browser):
 def case_preview(browser, url, good, disktool, work):
     give(browser, url + "good/", good)
     first = play(browser)
-    text = browser.eval("""(() => {
-        const c = window.korvathMaker.canvas;
-        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        let s = '';
-        for (let i = 0; i < d.length; i += 0x8000)
-            s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
-        return btoa(s);
-    })()""")
-    frame = base64.b64decode(text)
+    frame = page_test.read_frame(browser, "window.korvathMaker.canvas")
     check(len(frame) == 350 * 250 * 4, "the canvas is the frame's size")
     # The maker's song 1 picture (song00.gif, converted by the native disktool) in the panel.
     art = os.path.join(work, "native-art")

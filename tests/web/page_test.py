@@ -273,15 +273,16 @@ def open_page(browser, url):
     browser.click(x, y)
 
 
-def read_frame(browser):
+def read_frame(browser, canvas="document.getElementById('screen')"):
+    """The frame's pixels (RGBA) from the canvas the JavaScript expression `canvas` names."""
     text = browser.eval("""(() => {
-        const c = document.getElementById('screen');
+        const c = %s;
         const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
         let s = '';
         for (let i = 0; i < d.length; i += 0x8000)
             s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
         return btoa(s);
-    })()""")
+    })()""" % canvas)
     return base64.b64decode(text)
 
 
