@@ -66,22 +66,27 @@ void feed_device() {
     }
 }
 
-// Renders what real time asks for since the last start, in device-sized pieces. The start time
-// and the count are read and moved under the lock that snd_start resets them under, one piece at
-// a time, so a restart meanwhile begins a fresh count instead of rendering the time since the
-// previous start in one burst.
-void feed_silent() {
+// The silent output asks for music as a device with one buffer would: a whole buffer at once, and
+// the next when real time reaches the end of the last, so the thread wakes once a buffer instead
+// of polling. The start time and the count are read and moved under the lock that snd_start
+// resets them under, one buffer at a time, so a restart meanwhile begins a fresh count instead of
+// rendering the time since the previous start in one burst. Returns the milliseconds until the
+// next buffer is due, INFINITE while stopped (snd_start sets the event).
+DWORD feed_silent() {
     for (;;) {
         EnterCriticalSection(&lock);
-        uint64_t due = uint64_t(timeGetTime() - silent_base) * SND_RATE / 1000;
-        if (!running || silent_done >= due) {
+        if (!running) {
             LeaveCriticalSection(&lock);
-            return;
+            return INFINITE;
         }
-        uint64_t left = due - silent_done;
-        int32_t frames = left < SND_BUFFER_FRAMES ? int32_t(left) : SND_BUFFER_FRAMES;
-        snd_mix(scratch, frames);
-        silent_done += uint64_t(frames);
+        const uint64_t played = uint64_t(timeGetTime() - silent_base) * SND_RATE / 1000;
+        if (silent_done > played) {
+            const uint64_t ms = ((silent_done - played) * 1000 + SND_RATE - 1) / SND_RATE;
+            LeaveCriticalSection(&lock);
+            return DWORD(ms);
+        }
+        snd_mix(scratch, SND_BUFFER_FRAMES);
+        silent_done += SND_BUFFER_FRAMES;
         LeaveCriticalSection(&lock);
     }
 }
@@ -102,13 +107,14 @@ void raise_priority() {
 
 DWORD WINAPI render(LPVOID) {
     raise_priority();
+    DWORD silent_wait = 0; // until the silent output's next buffer
     while (!quit) {
         if (wave) {
             WaitForSingleObject(wake, INFINITE);
             if (!quit) feed_device();
         } else {
-            WaitForSingleObject(wake, 5);
-            if (!quit) feed_silent();
+            WaitForSingleObject(wake, silent_wait);
+            if (!quit) silent_wait = feed_silent();
         }
     }
     return 0;

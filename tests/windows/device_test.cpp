@@ -1,7 +1,7 @@
 // The WinMM output with a fake waveOut (this file defines the waveOut routines; the output is
 // compiled with _WINMM_ so it calls them instead of winmm.dll's): a device that refuses a
 // buffer must not stall the music. The output then carries on silently at real time, mixing
-// what the clock asks for, and says so once on standard error.
+// what the clock asks for a whole buffer at a time, and says so once on standard error.
 #include "sound/sound_state.h"
 #include "tests/windows/check.h"
 
@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<int64_t> mixed{0}; // frames snd_mix was asked for
+std::atomic<int> pieces{0};    // calls of snd_mix for less than a whole buffer
 std::atomic<int> writes{0}, refused{0};
 MMRESULT write_result = MMSYSERR_NOERROR;
 int refuse_after = 0; // writes accepted before the device refuses
@@ -28,6 +29,7 @@ LPWAVEHDR queue[16];
 
 void snd_mix(int16_t *, int32_t frames) {
     mixed += frames;
+    if (frames != SND_BUFFER_FRAMES) pieces++;
 }
 void snd_music_free(uint32_t) {}
 
@@ -98,6 +100,7 @@ int main() {
     };
     for (const Case &c : cases) {
         mixed = 0;
+        pieces = 0;
         writes = refused = 0;
         refuse_after = c.refuse_after;
         write_result = c.result;
@@ -114,6 +117,8 @@ int main() {
               "mixes at real time after the refusal (%lld frames in 500 ms)",
               static_cast<long long>(in_500ms));
         check(refused == 1, c.name, "no write after the refusal (%d refused)", refused.load());
+        // Whole buffers as a device asks for them: the thread wakes once a buffer, not oftener.
+        check(pieces == 0, c.name, "mixes whole buffers only (%d smaller pieces)", pieces.load());
     }
 
     // Pause and play act at once, not after the queue: the device is held where it is with what
