@@ -11,7 +11,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/cross-openmpt.cmake)
 korvath_cached_openmpt(${KORVATH_MINGW_CACHE}/${KORVATH_MINGW_ARCH} ${KORVATH_MINGW_ARCH}
                        "cmake/build-libopenmpt-mingw.sh (scripts/setup.sh does)")
 add_library(korvath_platform_libs INTERFACE)
-target_link_libraries(korvath_platform_libs INTERFACE ddraw gdi32 user32 winmm)
+target_link_libraries(korvath_platform_libs INTERFACE gdi32 user32 winmm) # ddraw.dll: loaded when used
 
 # The program's target: korvath.exe, a GUI program entered at WinMain.
 set(KORVATH_PROGRAM korvath_exe)

@@ -130,10 +130,7 @@ bool recover() {
 } // namespace
 
 bool v_initbuffer_dx() {
-    if (!dx_ok(DirectDrawCreate(nullptr, &directdraw, nullptr))) {
-        directdraw = nullptr;
-        return false;
-    }
+    if (!dx_create(&directdraw)) return false;
     if (!dx_ok(
             directdraw->QueryInterface(iid_directdraw2, reinterpret_cast<void **>(&directdraw2))))
         return fail();

@@ -10,6 +10,11 @@ void v_putbuffer(uint8_t *buffer); // lock held; releases it before a fatal erro
 void v_releasebuffer();            // lock held
 bool v_gdi_active();
 
+struct IDirectDraw;
+// DirectDraw's first interface into *out, from ddraw.dll loaded at the first call; false (and
+// null) without it.
+bool dx_create(IDirectDraw **out);
+
 // DirectDraw through IDirectDraw2: exclusive full screen with page flipping, or a window with a
 // clipper and a blit from an off-screen surface. True when it is ready; false after releasing
 // everything (GDI takes over).

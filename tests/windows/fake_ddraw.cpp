@@ -1,6 +1,7 @@
 // The fake DirectDraw: the objects the presentation path uses, with the methods it calls; every
 // other method answers DDERR_UNSUPPORTED.
 #include "tests/windows/fake_ddraw.h"
+#include "video/video_win32.h"
 
 FakeDisplay fake;
 
@@ -178,7 +179,7 @@ struct Draw final : IDirectDraw2 {
 
 } // namespace
 
-HRESULT WINAPI DirectDrawCreate(GUID *, LPDIRECTDRAW *out, IUnknown *) {
+bool dx_create(IDirectDraw **out) {
     *out = reinterpret_cast<IDirectDraw *>(static_cast<IDirectDraw2 *>(new Draw));
-    return DD_OK;
+    return true;
 }

@@ -1,5 +1,5 @@
-// A fake DirectDraw for the presentation's unit tests: DirectDrawCreate (defined in
-// fake_ddraw.cpp, in place of ddraw.dll's) hands out an IDirectDraw2 whose surfaces keep their
+// A fake DirectDraw for the presentation's unit tests: dx_create (defined in fake_ddraw.cpp, in
+// place of the one that loads ddraw.dll) hands out an IDirectDraw2 whose surfaces keep their
 // pixels in memory and count the calls made on them. The display can be taken away (every
 // surface lost, Restore failing while it is) and its mode changed (surfaces made before are lost
 // for good: Restore answers DDERR_WRONGMODE).
