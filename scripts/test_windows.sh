@@ -71,8 +71,9 @@ for target in x86_64:build-win64 i686:build-win32; do
   fi
 done
 
-# The unit tests with fake devices, x86_64 under Wine (32-bit programs cannot run here). The
-# presentation test opens a window, so it runs on a virtual display.
+# The unit tests with fake devices (and ddraw.dll as the program loads it), x86_64 under Wine
+# (32-bit programs cannot run here). The presentation tests open a window or DirectDraw, so they
+# run on a virtual display.
 wine_end() { # the Wine server and its desktop, bound to the display that is gone
   WINEPREFIX=${KORVATH_WINEPREFIX:-/var/cache/korvath-mingw/wine64} \
     "${WINESERVER:-/usr/lib/wine/wineserver}" -k 2>/dev/null || true
@@ -94,6 +95,7 @@ unit() { # NAME EXE: runs EXE; its output goes to build-win64/NAME.log
   return 1
 }
 if unit ddraw_test build-win64/tests/windows/test_win32_ddraw.exe; then pass; fi
+if unit ddraw_load_test build-win64/tests/windows/test_win32_ddraw_load.exe; then pass; fi
 if unit device_test build-win64/tests/windows/test_win32_device.exe; then
   # Said once per refusal, and each of the test's two devices refuses once.
   said=$(grep -c "sound: the audio device refused a buffer" build-win64/device_test.log || true)
