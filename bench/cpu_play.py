@@ -7,10 +7,13 @@ and the X server spent from /proc, and the frames per second from the program's 
 end; then renders SECONDS of the first song with libopenmpt (44,100 Hz stereo, as the program
 plays it) and takes its CPU time. Extra arguments go to the program (-nopace, -zoom 2, -gdi).
 With --wine the disk is the Windows one (build-win64/disk) and korvath.exe runs under Wine
-(wine64, the prefix the Windows tests use); the program's figure is then the Wine process's.
+(wine64, the prefix the Windows tests use); the program's figure is then the Wine process's. Its
+sound goes to Wine's audio driver: without a sound device (as on a build machine) the program
+plays silently; --pulse gives it a private PulseAudio with a null sink (as
+tests/windows/sound_gaps.sh does), so the figure includes Wine's audio threads in the process.
 
     cpu_play.py --disk build/disk [--seconds 30] [program options...]
-    cpu_play.py --wine --disk build-win64/disk [--seconds 20] [-gdi]
+    cpu_play.py --wine [--pulse] --disk build-win64/disk [--seconds 20] [-gdi]
 """
 
 import argparse
@@ -18,8 +21,10 @@ import ctypes
 import os
 import re
 import resource
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -39,9 +44,30 @@ WINE = os.environ.get("WINE", "/usr/lib/wine/wine64")
 WINESERVER = os.environ.get("WINESERVER", "/usr/lib/wine/wineserver")
 
 
-def play(disk, seconds, options, warmup, wine):
+def start_pulse(work):
+    """A PulseAudio of its own in `work` with a null sink as the default output; the variables
+    that lead a client to it."""
+    run = os.path.join(work, "run")
+    os.makedirs(run, mode=0o700)
+    os.makedirs(os.path.join(work, "home"))
+    env = dict(XDG_RUNTIME_DIR=run, PULSE_RUNTIME_PATH=os.path.join(run, "pulse"),
+               HOME=os.path.join(work, "home"))
+    script = os.path.join(work, "pulse.pa")
+    with open(script, "w") as f:
+        f.write("load-module module-native-protocol-unix\n"
+                "load-module module-null-sink sink_name=korvath rate=44100 channels=2\n"
+                "set-default-sink korvath\n")
+    subprocess.run(["pulseaudio", "--start", "--exit-idle-time=-1", "-n", "-F", script,
+                    "--log-target=file:" + os.path.join(work, "pulse.log")],
+                   env=dict(os.environ, **env), check=True)
+    return env
+
+
+def play(disk, seconds, options, warmup, wine, pulse_env=None):
     display = Display(800, 600, depth=24)
     env = dict(display.env, SDL_AUDIODRIVER="dummy")
+    if pulse_env:
+        env.update(pulse_env)
     command = [os.path.join(disk, "korvath"), "-v", *options]
     if wine:
         env.update(WINEPREFIX=os.environ.get("KORVATH_WINEPREFIX",
@@ -135,16 +161,37 @@ def main():
     parser.add_argument("--warmup", type=float, default=3.0)
     parser.add_argument("--song", default="heroes01.xm", help="the first song of the programme")
     parser.add_argument("--wine", action="store_true", help="korvath.exe under Wine")
+    parser.add_argument("--pulse", action="store_true",
+                        help="with --wine: a private PulseAudio with a null sink for its sound")
     args, options = parser.parse_known_args()
     disk = os.path.abspath(args.disk)
 
-    program, xserver, frames, path, err = play(disk, args.seconds, options, args.warmup,
-                                                args.wine)
+    if args.pulse and not args.wine:
+        parser.error("--pulse goes with --wine")
+    work = tempfile.mkdtemp(prefix="korvath-cpu-") if args.pulse else None
+    pulse_env = None
+    try:
+        if work:
+            pulse_env = start_pulse(work)
+        program, xserver, frames, path, err = play(disk, args.seconds, options, args.warmup,
+                                                    args.wine, pulse_env)
+    finally:
+        if pulse_env:
+            subprocess.run(["pulseaudio", "--kill"], env=dict(os.environ, **pulse_env),
+                           check=False)
+        if work:
+            shutil.rmtree(work, ignore_errors=True)
+    if not args.wine:
+        sound = "SDL dummy audio"
+    elif "sound: no audio device" in err:
+        sound = "no audio device (the program's silent output)"
+    else:
+        sound = "Wine's audio driver" + (" into a PulseAudio null sink" if args.pulse else "")
     alone = render_alone(os.path.join(disk, args.song), args.seconds) / args.seconds
     paced = render_alone(os.path.join(disk, args.song), args.seconds, True) / args.seconds
     print("korvath%s %s over %d s on Xvfb 800x600x24, %s" %
           (".exe under Wine" if args.wine else "", " ".join(options) or "(no options)",
-           args.seconds, "Wine's audio driver" if args.wine else "SDL dummy audio"))
+           args.seconds, sound))
     if path:
         print("  path:                 %s, converter row %s, scale %s" % path.groups())
     print("  program:              %5.2f%% of a core" % (100 * program))
