@@ -5,6 +5,8 @@
 //                resolves to disktool's mistakes, [] when the disk is sound
 //   play()       the disk in the page's frame: resolves when its first frame is shown
 //   canvas       the frame's canvas
+//   playSteps    the last play()'s steps: [what, ms since the call] (a step "(alone)" gives its
+//                own length instead)
 //   release()    resolves to [{name, blob}]: the downloads and SHA256SUMS
 //   convert()    resolves to [{name, blob}]: the pictures as the disk packs them
 //   starter()    resolves to a zip (Blob) of disktool new's starter disk
@@ -124,19 +126,26 @@
   const frame = document.getElementById("preview");
   let previewFiles = null;
   window.korvathPreviewFiles = function () { return previewFiles; };
+  // The last play()'s steps: [what, ms since play() was called], for measuring it.
+  let playSteps = [];
   function play() {
-    return call("assemble", "Assembling the disk...").then(function (files) {
+    const started = performance.now();
+    const steps = playSteps = [];
+    const mark = function (what) { steps.push([what, Math.round(performance.now() - started)]); };
+    return call("assemble", "Assembling the disk...").then(function (value) {
+      value.times.forEach(function (t) { steps.push(["worker: " + t[0] + " (alone)", t[1]]); });
+      mark("assembled disk in the page");
       previewFiles = {};
       let page = null;
-      files.forEach(function (f) {
+      value.files.forEach(function (f) {
         if (f.name === "index.html") page = new TextDecoder().decode(f.bytes);
         else if (!/\.(js|wasm|png|webmanifest)$/.test(f.name)) previewFiles[f.name] = f.bytes.buffer;
       });
       frame.classList.remove("hidden");
       return new Promise(function (resolve, reject) {
         frame.onload = function () {
+          mark("engine page loaded");
           const view = frame.contentWindow;
-          const started = performance.now();
           const poll = setInterval(function () {
             const M = view.Module;
             if (!M) return;
@@ -144,9 +153,15 @@
               clearInterval(poll);
               reject(new Error(M.korvathMessage));
             } else if (M.korvathReady && !M.korvathClickedAt) {
+              mark("engine ready (program compiled, disk loaded, sound made)");
               view.document.getElementById("start").click();
             } else if (M.korvathFirstFrameMs !== undefined) {
               clearInterval(poll);
+              Object.keys(M.korvathStartSteps).forEach(function (step) {
+                steps.push(["engine after the click: " + step + " (alone)",
+                            M.korvathStartSteps[step]]);
+              });
+              mark("first frame");
               resolve();
             } else if (performance.now() - started > 30000) {
               clearInterval(poll);
@@ -302,6 +317,7 @@
     release: release,
     convert: convert,
     starter: starter,
+    get playSteps() { return playSteps; },
     get canvas() {
       const view = frame.contentWindow;
       return view && view.document ? view.document.getElementById("screen") : null;

@@ -65,6 +65,8 @@ const ready = Promise.all([
   sound = new KorvathSound(compiled[0], null);
   return DisktoolModule({
     noInitialRun: true,
+    // disktool says its steps' times (kept apart from its lines)
+    preRun: [function (module) { module.ENV.KORVATH_TIMES = "1"; }],
     print: function (text) { if (tool) tool.korvathOut.push(text); },
     printErr: function (text) { if (tool) tool.korvathErr.push(text); },
     instantiateWasm: function (imports, done) {
@@ -83,14 +85,24 @@ const ready = Promise.all([
   tool.FS.mkdir("/kit");
 });
 
-// Runs disktool with ARGS in the disk's folder: {code, out, err} (its lines).
+// Runs disktool with ARGS in the disk's folder: {code, out, err (its lines), times ([step, ms]
+// of its steps, and of the whole run)}.
 function run(args) {
   tool.korvathOut = [];
   tool.korvathErr = [];
   tool.FS.chdir(folder);
+  const started = performance.now();
   const code = tool.callMain(args);
+  const took = performance.now() - started;
   tool.FS.chdir("/");
-  return { code: code, out: tool.korvathOut, err: tool.korvathErr };
+  const times = [];
+  const err = tool.korvathErr.filter(function (line) {
+    const time = /^disktool: time: (.*) (\d+) ms$/.exec(line);
+    if (time) times.push([args[0] + ": " + time[1], +time[2]]);
+    return !time;
+  });
+  times.push([args[0], Math.round(took)]);
+  return { code: code, out: tool.korvathOut, err: err, times: times };
 }
 
 function removeTree(path) {
@@ -179,7 +191,7 @@ const ops = {
     // A sound disk is played or released next: the kit's files are fetched meanwhile.
     if (result.code === 0) kit().catch(function () {});
     return { mistakes: mistakes(result), warnings: result.err.filter(warning),
-             summary: disk.code === 0 ? disk.out : [] };
+             summary: disk.code === 0 ? disk.out : [], times: result.times.concat(disk.times) };
   },
   // The pictures converted as `disktool art` converts them: [{name, bytes}] of the GIFs.
   convert: function () {
@@ -196,7 +208,7 @@ const ops = {
       const result = run(["assemble", "disk.txt", "--engine", "/kit/engines/web", "--out",
                           "/preview", "--platform", "web"]);
       if (result.code !== 0) throw new Error(result.err.join("\n"));
-      return readTree("/preview");
+      return { files: readTree("/preview"), times: result.times };
     });
   },
   // The downloads and SHA256SUMS, as `disktool release` writes them: [{name, bytes}].
@@ -227,9 +239,9 @@ const ops = {
 onmessage = function (event) {
   const m = event.data;
   ready.then(function () { return ops[m.op](m); }).then(function (value) {
-    const moved = [];
-    if (Array.isArray(value))
-      value.forEach(function (f) { if (f.bytes && f.bytes.buffer) moved.push(f.bytes.buffer); });
+    const moved = [], files = Array.isArray(value) ? value : value && value.files;
+    if (Array.isArray(files))
+      files.forEach(function (f) { if (f.bytes && f.bytes.buffer) moved.push(f.bytes.buffer); });
     postMessage({ id: m.id, ok: true, value: value }, moved);
   }, function (error) {
     postMessage({ id: m.id, ok: false, error: String(error && error.message || error) });

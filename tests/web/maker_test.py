@@ -69,6 +69,15 @@ def make_disks(disktool, work):
     # Song 4's module damaged: the sound layer refuses it (the web engine's, in the page).
     with open(os.path.join(bad, "songs", os.path.basename(kit_test.DEBIAN_MUSIC[3])), "wb") as f:
         f.write(b"not a module " * 40)
+    # The good disk given again with one file replaced: a song's module, or a panel picture.
+    module = os.path.join(work, "host", "disks", "module")
+    shutil.copytree(good, module)
+    with open(os.path.join(module, "songs", "tune-12.mod"), "wb") as f:
+        f.write(kit_test.mod_file(40))
+    panel = os.path.join(work, "host", "disks", "panel")
+    shutil.copytree(good, panel)
+    with open(os.path.join(panel, "art", "s05.png"), "wb") as f:
+        f.write(maker.png_bytes(160, 230, maker.panel_art(45)))
     return good, bad
 
 
@@ -265,11 +274,24 @@ def case_preview(browser, url, good, disktool, work):
     picture = page_test.decode_picture(disktool, art, "song00.gif", work)
     check(page_test.panel_matches(frame, picture[2]),
           "the preview's first frame shows the maker's song 1 picture in the panel")
-    # Played again after the files are given again (a file replaced): measured, not asserted.
-    give(browser, url + "good/", good)
-    again = play(browser)
-    print("maker: play() to the first frame: %.1f s, again after a new load %.1f s" %
-          (first, again))
+    print("maker: play() to the first frame: %.1f s" % first)
+    print_steps(browser)
+    # Played again after the files are given again with one replaced: measured, not asserted.
+    for what, name in (("a module", "module"), ("a panel PNG", "panel")):
+        started = time.time()
+        check(give(browser, url + name + "/", os.path.join(os.path.dirname(good), name)) == [],
+              "the disk with %s replaced checks sound" % what)
+        loaded = time.time() - started
+        again = play(browser)
+        print("maker: %s replaced: load() %.1f s, then play() to the first frame %.1f s" %
+              (what, loaded, again))
+        print_steps(browser)
+
+
+def print_steps(browser):
+    """The last play()'s steps, as the page measured them."""
+    for what, ms in browser.eval("window.korvathMaker.playSteps"):
+        print("maker:   %6d ms  %s" % (ms, what))
 
 
 def case_starter(browser, disktool, work):
