@@ -12,7 +12,10 @@ release   korvathMaker.release() and the page's button (Browser.setDownloadBehav
           the page's engines; each archive unpacked and compared file for file (bytes, and the
           program's mode); the archives' own bytes compared too, and said when they differ
 preview   korvathMaker.play() resolves with the disk's first frame on korvathMaker.canvas: the
-          maker's song 1 picture in the panel, as the native program shows it
+          maker's song 1 picture in the panel, and pixel for pixel the first frame of the Linux
+          program `disktool release` made of the same folder (under Xvfb); then the folder is
+          given again with a module, and then a panel PNG, replaced, and play() timed each time
+          with its steps (printed, not asserted)
 starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file
 offline   once the page was loaded and a disk checked, with the page's server stopped the page
           loads again (its service worker), checks the disk and makes the same downloads
@@ -44,6 +47,9 @@ import cdp  # noqa: E402
 import kit_test  # noqa: E402
 import maker  # noqa: E402
 import page_test  # noqa: E402
+import fixtures  # noqa: E402
+import places  # noqa: E402
+from xdisplay import Display  # noqa: E402
 from page_test import Failure, check  # noqa: E402
 
 
@@ -263,7 +269,7 @@ def play(browser):
     return time.time() - started
 
 
-def case_preview(browser, url, good, disktool, work):
+def case_preview(browser, url, good, disktool, maker_dir, work):
     give(browser, url + "good/", good)
     first = play(browser)
     frame = page_test.read_frame(browser, "window.korvathMaker.canvas")
@@ -274,6 +280,18 @@ def case_preview(browser, url, good, disktool, work):
     picture = page_test.decode_picture(disktool, art, "song00.gif", work)
     check(page_test.panel_matches(frame, picture[2]),
           "the preview's first frame shows the maker's song 1 picture in the panel")
+    # The same first frame as the native program's: the Linux download of `disktool release`.
+    native = native_first_frame(disktool, good, maker_dir, work)
+    check(all(frame[i] == 255 for i in range(3, len(frame), 4)), "the canvas is opaque")
+    differ = [(p % page_test.W, p // page_test.W) for p in range(page_test.W * page_test.H)
+              if native[3 * p:3 * p + 3] != frame[4 * p:4 * p + 3]]
+    # The Linux program's frame is grabbed from the screen a moment after it shows song 1: on a
+    # busy machine its clock may have reached 00:01 by then. Only the clock's digits may differ.
+    check(all(page_test.in_clock(x, y) for x, y in differ),
+          "the preview's first frame differs from the Linux program's at %d pixels, e.g. %r"
+          % (len(differ), differ[:5]))
+    print("maker: the preview's first frame is the Linux program's, pixel for pixel%s" %
+          (" but the clock's digits (a second later there)" if differ else ""))
     print("maker: play() to the first frame: %.1f s" % first)
     print_steps(browser)
     # Played again after the files are given again with one replaced: measured, not asserted.
@@ -286,6 +304,45 @@ def case_preview(browser, url, good, disktool, work):
         print("maker: %s replaced: load() %.1f s, then play() to the first frame %.1f s" %
               (what, loaded, again))
         print_steps(browser)
+
+
+def native_first_frame(disktool, good, maker_dir, work):
+    """The Linux download `disktool release` makes of the disk, run under Xvfb: its first frame
+    showing song 1 (RGB bytes, rows top to bottom)."""
+    native = native_release(disktool, good, maker_dir, work)
+    name = next(n for n in native if n.endswith("-linux-x86_64.tar.gz"))
+    folder = os.path.join(work, "native-linux")
+    shutil.rmtree(folder, ignore_errors=True)
+    with tarfile.open(fileobj=io.BytesIO(native[name])) as t:
+        t.extractall(folder)
+    top = os.path.join(folder, os.listdir(folder)[0])
+    song1 = maker.expected_panel(Args(disktool), top, "song00.gif", work)
+    fixtures.DISKTOOL = disktool
+    display = Display(depth=24)
+    try:
+        run = places.PlacedRun(os.path.join(good, "disk.txt"), display, work, "native",
+                               os.path.join(top, "korvath"), top)
+    except BaseException:
+        display.close()
+        raise
+    try:
+        run.wait_window(20)
+        check(run.window[3:] == (page_test.W, page_test.H), "the Linux program's window is "
+              "%dx%d" % run.window[3:])
+        maker.wait_panel(run, song1, "song 1's picture in the Linux program")
+        shot = display.screenshot()
+    finally:
+        run.finish()
+        display.close()
+    x, y = run.window[1:3]
+    return b"".join(shot.raw[3 * ((y + row) * shot.width + x):
+                             3 * ((y + row) * shot.width + x + page_test.W)]
+                    for row in range(page_test.H))
+
+
+class Args:
+    def __init__(self, disktool):
+        self.disktool = disktool
 
 
 def print_steps(browser):
@@ -402,7 +459,7 @@ def main():
                 elif case == "release":
                     case_release(browser, disks.url, good, disktool, maker_dir, work)
                 elif case == "preview":
-                    case_preview(browser, disks.url, good, disktool, work)
+                    case_preview(browser, disks.url, good, disktool, maker_dir, work)
                 elif case == "starter":
                     case_starter(browser, disktool, work)
                 elif case == "offline":
