@@ -20,7 +20,7 @@
   const buttons = ["play", "convert", "release"].map(function (id) {
     return document.getElementById(id);
   });
-  let loaded = false, busy = 0;
+  let loaded = false, busy = 0, diskTitle = "";
 
   worker.onmessage = function (event) {
     const m = event.data;
@@ -90,6 +90,11 @@
       });
       const summary = document.getElementById("summary");
       summary.textContent = result.summary.join("\n");
+      try {
+        diskTitle = JSON.parse(summary.textContent).title || "";
+      } catch (e) {
+        diskTitle = "";
+      }
       document.getElementById("summary-box").classList.toggle("hidden", !result.summary.length);
       loaded = result.mistakes.length === 0;
       buttons.forEach(function (b) { b.disabled = !loaded; });
@@ -121,26 +126,43 @@
     });
   }
 
-  // The preview: the web engine's page (engines/web/) in a frame of this page's origin, handed the
-  // assembled disk's files from memory (the engine page asks for them: korvathPreviewFiles).
+  // The preview: the web engine's page (engines/web/index.html, its title filled in as assemble
+  // fills it) in a frame of this page's origin, handed the assembled disk's files from memory
+  // (the engine page asks for them: korvathPreviewFiles, a promise). The frame starts at once:
+  // the engine compiles and makes its sound output while the worker assembles the disk.
   const frame = document.getElementById("preview");
-  let previewFiles = null;
+  let previewFiles = null, enginePage = null;
   window.korvathPreviewFiles = function () { return previewFiles; };
+  function html(text) {
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+      .replace(/"/g, "&quot;");
+  }
   // The last play()'s steps: [what, ms since play() was called], for measuring it.
   let playSteps = [];
   function play() {
     const started = performance.now();
     const steps = playSteps = [];
     const mark = function (what) { steps.push([what, Math.round(performance.now() - started)]); };
-    return call("assemble", "Assembling the disk...").then(function (value) {
+    const assembled = call("assemble", "Assembling the disk...").then(function (value) {
       value.times.forEach(function (t) { steps.push(["worker: " + t[0] + " (alone)", t[1]]); });
       mark("assembled disk in the page");
-      previewFiles = {};
-      let page = null;
+      const files = {};
       value.files.forEach(function (f) {
-        if (f.name === "index.html") page = new TextDecoder().decode(f.bytes);
-        else if (!/\.(js|wasm|png|webmanifest)$/.test(f.name)) previewFiles[f.name] = f.bytes.buffer;
+        if (!/\.(html|js|wasm|png|webmanifest)$/.test(f.name)) files[f.name] = f.bytes.buffer;
       });
+      return files;
+    });
+    assembled.catch(function () {
+      frame.classList.add("hidden");
+      frame.srcdoc = "";
+    });
+    previewFiles = assembled;
+    if (!enginePage)
+      enginePage = fetch("engines/web/index.html").then(function (response) {
+        if (!response.ok) throw new Error("engines/web/index.html: " + response.status);
+        return response.text();
+      });
+    const shown = enginePage.then(function (page) {
       frame.classList.remove("hidden");
       return new Promise(function (resolve, reject) {
         frame.onload = function () {
@@ -168,13 +190,17 @@
               reject(new Error("the disk did not start within 30 s"));
             }
           }, 20);
+          assembled.catch(function () { clearInterval(poll); });
         };
-        show("Playing the disk.");
         // The engine's files beside it: its folder is the frame's base.
-        frame.srcdoc = page.replace(/<head>/i, '<head><base href="' +
-                                    new URL("engines/web/", location.href).href + '">');
+        const base = new URL("engines/web/", location.href).href;
+        frame.srcdoc = page.replace(/@TITLE@/g, function () { return html(diskTitle); })
+          .replace("@FILES@", "").replace(/<head>/i, function () {
+            return '<head><base href="' + html(base) + '">';
+          });
       });
     });
+    return Promise.all([assembled, shown]).then(function () { show("Playing the disk."); });
   }
 
   function starter() {
