@@ -5,6 +5,7 @@
 //                resolves to disktool's mistakes, [] when the disk is sound
 //   play()       the disk in the page's frame: resolves when its first frame is shown
 //   canvas       the frame's canvas
+//   progress     the progress shown while the last call ran: [done, total, what] each time
 //   playSteps    the last play()'s steps: [what, ms since the call] (a step "(alone)" gives its
 //                own length instead)
 //   release()    resolves to [{name, blob}]: the downloads and SHA256SUMS
@@ -21,12 +22,18 @@
     return document.getElementById(id);
   });
   let loaded = false, busy = 0, diskTitle = "";
+  let stateText = "", progressSeen = []; // what the page is doing; the progress it was told
 
   worker.onmessage = function (event) {
     const m = event.data;
     if (m.op === "progress") {
+      // The kit's files fetched, or disktool's steps done: the bar shows how far it is.
       progress.max = m.total;
       progress.value = m.done;
+      if (busy) {
+        state.textContent = stateText + " (" + m.what + ")";
+        progressSeen.push([m.done, m.total, m.what]);
+      }
       return;
     }
     const w = waiting[m.id];
@@ -37,6 +44,7 @@
   // Sends an operation to the worker; the page shows it working (WHAT) until it answers.
   function call(op, what, data, moved) {
     const id = ++next;
+    if (!busy) progressSeen = [];
     busy++;
     show(what);
     progress.classList.remove("hidden");
@@ -54,7 +62,7 @@
   }
 
   function show(text) {
-    state.textContent = text;
+    state.textContent = stateText = text;
   }
 
   // The mistakes listed, each under the file it names ("path: rule").
@@ -344,6 +352,7 @@
     convert: convert,
     starter: starter,
     get playSteps() { return playSteps; },
+    get progress() { return progressSeen; },
     get canvas() {
       const view = frame.contentWindow;
       return view && view.document ? view.document.getElementById("screen") : null;

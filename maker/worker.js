@@ -6,7 +6,8 @@
 // web engine's own sound layer (engines/web/korvath-sound.wasm), run here beside disktool.
 //
 // Messages in: {id, op, ...}; out: {id, ok, value} or {id, ok: false, error}, and
-// {op: "progress", done, total, what} while the kit's files are fetched.
+// {op: "progress", done, total, what} while the kit's files are fetched and as disktool's
+// commands go through their steps.
 "use strict";
 importScripts("disktool.js", "engines/web/korvath-sound.js");
 
@@ -15,6 +16,9 @@ let sound = null; // the engine's sound layer (KorvathSound)
 let kitRead = null; // the kit's files, fetched once
 let folder = "/given"; // the disk's folder (where disk.txt is)
 let runs = 0;
+// The steps each command says it has done (its time lines), for the page's progress bar.
+const STEPS = { art: 3, assemble: 5, release: 10 };
+let steps = null; // {done, total} of the command running
 
 function fetchBytes(name) {
   return fetch(name).then(function (response) {
@@ -68,7 +72,15 @@ const ready = Promise.all([
     // disktool says its steps' times (kept apart from its lines)
     preRun: [function (module) { module.ENV.KORVATH_TIMES = "1"; }],
     print: function (text) { if (tool) tool.korvathOut.push(text); },
-    printErr: function (text) { if (tool) tool.korvathErr.push(text); },
+    printErr: function (text) {
+      if (!tool) return;
+      tool.korvathErr.push(text);
+      // A step done: said to the page at once (it arrives while disktool still runs).
+      const step = /^disktool: time: (.*) \d+ ms$/.exec(text);
+      if (step && steps)
+        postMessage({ op: "progress", done: Math.min(++steps.done, steps.total),
+                      total: steps.total, what: step[1] });
+    },
     instantiateWasm: function (imports, done) {
       WebAssembly.instantiate(compiled[1], imports).then(function (instance) {
         done(instance, compiled[1]);
@@ -91,9 +103,11 @@ function run(args) {
   tool.korvathOut = [];
   tool.korvathErr = [];
   tool.FS.chdir(folder);
+  steps = STEPS[args[0]] ? { done: 0, total: STEPS[args[0]] } : null;
   const started = performance.now();
   const code = tool.callMain(args);
   const took = performance.now() - started;
+  steps = null;
   tool.FS.chdir("/");
   const times = [];
   const err = tool.korvathErr.filter(function (line) {

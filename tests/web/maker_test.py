@@ -10,13 +10,15 @@ mistakes  the same disk with a PNG of the wrong size, a module left out and one 
 release   korvathMaker.release() and the page's button (Browser.setDownloadBehavior): the
           downloads and SHA256SUMS, the same names as `disktool release` of the same folder with
           the page's engines; each archive unpacked and compared file for file (bytes, and the
-          program's mode); the archives' own bytes compared too, and said when they differ
+          program's mode); the archives' own bytes compared too, and said when they differ; the
+          progress bar told of disktool's steps one by one to the last
 preview   korvathMaker.play() resolves with the disk's first frame on korvathMaker.canvas: the
           maker's song 1 picture in the panel, and pixel for pixel the first frame of the Linux
           program `disktool release` made of the same folder (under Xvfb); then the folder is
           given again with a module, and then a panel PNG, replaced, and play() timed each time
           with its steps (printed, not asserted)
-starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file
+starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file; that folder
+          given to the page and released, timed (printed, not asserted)
 offline   once the page was loaded and a disk checked, with the page's server stopped the page
           loads again (its service worker), checks the disk and makes the same downloads
 The disks are served by a server of their own (another origin, allowing the page's fetches).
@@ -75,6 +77,9 @@ def make_disks(disktool, work):
     # Song 4's module damaged: the sound layer refuses it (the web engine's, in the page).
     with open(os.path.join(bad, "songs", os.path.basename(kit_test.DEBIAN_MUSIC[3])), "wb") as f:
         f.write(b"not a module " * 40)
+    # `disktool new`'s starter as it is.
+    subprocess.run([disktool, "new", os.path.join(work, "host", "disks", "starter")], check=True,
+                   stdout=subprocess.DEVNULL)
     # The good disk given again with one file replaced: a song's module, or a panel picture.
     module = os.path.join(work, "host", "disks", "module")
     shutil.copytree(good, module)
@@ -236,6 +241,13 @@ def case_release(browser, url, good, disktool, maker_dir, work):
     })()""")
     print("maker: release() took %.1f s" % (time.time() - started))
     compare_downloads({n: base64.b64decode(b) for n, b in listed}, native, "release()")
+    # The progress bar followed disktool's steps to the last.
+    steps = [p for p in browser.eval("window.korvathMaker.progress") if "written" in p[2] or
+             p[2] in ("art converted", "downloads packed")]
+    check([p[0] for p in steps] == sorted({p[0] for p in steps}) and steps and
+          steps[-1][:3] == [steps[-1][1], steps[-1][1], "downloads written"] and
+          any(p[2] == "art converted" for p in steps),
+          "release()'s progress went step by step to the last: %r" % steps)
 
     # The page's button, its downloads saved by the browser.
     saved = os.path.join(work, "downloads")
@@ -351,7 +363,7 @@ def print_steps(browser):
         print("maker:   %6d ms  %s" % (ms, what))
 
 
-def case_starter(browser, disktool, work):
+def case_starter(browser, url, starter, disktool, work):
     native = os.path.join(work, "native-new")
     subprocess.run([disktool, "new", native], check=True, stdout=subprocess.DEVNULL)
     text = browser.eval("""(async () => {
@@ -368,6 +380,12 @@ def case_starter(browser, disktool, work):
     for name in want:
         check(got[name] == open(os.path.join(native, name), "rb").read(),
               "the starter zip's %s is disktool new's" % name)
+    # The starter given to the page as it is and released: timed on its own (not asserted).
+    check(give(browser, url + "starter/", starter) == [], "the starter checks sound")
+    started = time.time()
+    names = browser.eval("window.korvathMaker.release().then(files => files.map(f => f.name))")
+    print("maker: release() of the starter took %.1f s" % (time.time() - started))
+    check(len(names) == 6 and "SHA256SUMS" in names, "the starter's downloads: %r" % names)
 
 
 def case_offline(browser, page, server, disks_url, good, disktool, maker_dir, work):
@@ -461,7 +479,8 @@ def main():
                 elif case == "preview":
                     case_preview(browser, disks.url, good, disktool, maker_dir, work)
                 elif case == "starter":
-                    case_starter(browser, disktool, work)
+                    case_starter(browser, disks.url, os.path.join(os.path.dirname(good), "starter"),
+                                 disktool, work)
                 elif case == "offline":
                     case_offline(browser, page, server, disks.url, good, disktool, maker_dir, work)
                 print("maker: %s passed (%.1f s)" % (case, time.time() - started))
