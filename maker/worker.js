@@ -182,10 +182,25 @@ function warning(line) {
   return /^disktool: warning: /.test(line);
 }
 
+// The disk's web folder assembled into /preview for this load (ahead: {times} or {error}), or
+// null; the loads given so far.
+let ahead = null, loads = 0;
+function assemblePreview(how) {
+  removeTree("/preview");
+  const result = run(["assemble", "disk.txt", "--engine", "/kit/engines/web", "--out",
+                      "/preview", "--platform", "web"]);
+  ahead = result.code === 0
+    ? { times: result.times.map(function (t) { return [t[0] + how, t[1]]; }) }
+    : { error: result.err.join("\n") };
+  return ahead;
+}
+
 const ops = {
   // The maker's files ({name, bytes}, names relative to the disk's folder or to a folder
   // holding it) in place of the last ones; then checked as `disktool disk --check` checks.
   load: function (m) {
+    loads++;
+    ahead = null;
     removeTree("/given");
     tool.FS.mkdir("/given");
     let description = null;
@@ -202,8 +217,17 @@ const ops = {
       return { mistakes: ["disk.txt: not among the files given"], warnings: [], summary: [] };
     const result = run(["disk", "disk.txt", "--check"]);
     const disk = run(["disk", "disk.txt"]);
-    // A sound disk is played or released next: the kit's files are fetched meanwhile.
-    if (result.code === 0) kit().catch(function () {});
+    // A sound disk is played or released next: the kit's files are fetched meanwhile, and the
+    // preview assembled (its art converted) while the maker reads the check's answer.
+    if (result.code === 0) {
+      const given = loads;
+      kit().then(function () {
+        // After this answer has gone to the page (a task of its own, after this one's).
+        setTimeout(function () {
+          if (given === loads && !ahead) assemblePreview(" (made ahead, after the check)");
+        }, 0);
+      }).catch(function () {});
+    }
     return { mistakes: mistakes(result), warnings: result.err.filter(warning),
              summary: disk.code === 0 ? disk.out : [], times: result.times.concat(disk.times) };
   },
@@ -218,11 +242,9 @@ const ops = {
   // The disk's web folder, assembled onto the kit's web engine: [{name, bytes}].
   assemble: function () {
     return kit().then(function () {
-      removeTree("/preview");
-      const result = run(["assemble", "disk.txt", "--engine", "/kit/engines/web", "--out",
-                          "/preview", "--platform", "web"]);
-      if (result.code !== 0) throw new Error(result.err.join("\n"));
-      return { files: readTree("/preview"), times: result.times };
+      const made = ahead || assemblePreview("");
+      if (made.error) throw new Error(made.error);
+      return { files: readTree("/preview"), times: made.times };
     });
   },
   // The downloads and SHA256SUMS, as `disktool release` writes them: [{name, bytes}].

@@ -16,7 +16,9 @@ preview   korvathMaker.play() resolves with the disk's first frame on korvathMak
           maker's song 1 picture in the panel, and pixel for pixel the first frame of the Linux
           program `disktool release` made of the same folder (under Xvfb); then the folder is
           given again with a module, and then a panel PNG, replaced, and play() timed each time
-          with its steps (printed, not asserted)
+          with its steps (printed, not asserted); then release() gives the downloads of
+          `disktool release` of that last folder (what the page kept from its runs before is
+          what disktool makes anew)
 starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file; that folder
           given to the page and released, timed (printed, not asserted)
 offline   once the page was loaded and a disk checked, with the page's server stopped the page
@@ -216,7 +218,8 @@ def compare_downloads(page, native, what):
 
 def native_release(disktool, good, maker_dir, work):
     """`disktool release` of the disk with the page's engines: {name: bytes}."""
-    native_dir = os.path.join(work, "native-dist")
+    native_dir = os.path.join(work, "native-dist" + ("" if os.path.basename(good) == "good" else
+                                                     "-" + os.path.basename(good)))
     if not os.path.isdir(native_dir):
         subprocess.run([disktool, "release", "disk.txt", "--engines",
                         os.path.join(maker_dir, "engines"), "--out", native_dir], cwd=good,
@@ -224,10 +227,8 @@ def native_release(disktool, good, maker_dir, work):
     return {n: open(os.path.join(native_dir, n), "rb").read() for n in os.listdir(native_dir)}
 
 
-def case_release(browser, url, good, disktool, maker_dir, work):
-    native = native_release(disktool, good, maker_dir, work)
-    give(browser, url + "good/", good)
-    started = time.time()
+def released(browser):
+    """korvathMaker.release()'s downloads: {name: bytes}."""
     listed = browser.eval("""(async () => {
         const out = [];
         for (const f of await window.korvathMaker.release()) {
@@ -239,8 +240,16 @@ def case_release(browser, url, good, disktool, maker_dir, work):
         }
         return out;
     })()""")
+    return {n: base64.b64decode(b) for n, b in listed}
+
+
+def case_release(browser, url, good, disktool, maker_dir, work):
+    native = native_release(disktool, good, maker_dir, work)
+    give(browser, url + "good/", good)
+    started = time.time()
+    page = released(browser)
     print("maker: release() took %.1f s" % (time.time() - started))
-    compare_downloads({n: base64.b64decode(b) for n, b in listed}, native, "release()")
+    compare_downloads(page, native, "release()")
     # The progress bar followed disktool's steps to the last.
     steps = [p for p in browser.eval("window.korvathMaker.progress") if "written" in p[2] or
              p[2] in ("art converted", "downloads packed")]
@@ -316,6 +325,10 @@ def case_preview(browser, url, good, disktool, maker_dir, work):
         print("maker: %s replaced: load() %.1f s, then play() to the first frame %.1f s" %
               (what, loaded, again))
         print_steps(browser)
+    # What the page kept from the runs before is what disktool makes of this folder anew.
+    panel = os.path.join(os.path.dirname(good), "panel")
+    compare_downloads(released(browser), native_release(disktool, panel, maker_dir, work),
+                      "release() after the replacements")
 
 
 def native_first_frame(disktool, good, maker_dir, work):
