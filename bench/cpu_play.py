@@ -106,12 +106,12 @@ def play(disk, seconds, options, warmup, wine, pulse_env=None):
     return (p1 - p0) / wall, (x1 - x0) / wall, m, path, err
 
 
-def render_alone(module_path, seconds, real_time=False):
+def render_alone(module_path, seconds, real_time=False, ahead=1):
     """CPU seconds libopenmpt spends rendering `seconds` of the module, as the program plays it:
-    in one go, or with real_time one device buffer (1,024 frames) at a time at the pace the
-    device asks for them, as the program's sound thread does (each read then starts with the
-    caches cold: it costs several times more). Only the reads are timed (the thread's CPU clock),
-    not this script's loop."""
+    in one go, or with real_time `ahead` device buffers (1,024 frames each) read back to back at
+    the pace the device asks for them (each burst starts with the caches cold: one read per
+    buffer costs several times more; the program's sound thread reads 8 at a time). Only the
+    reads are timed (the thread's CPU clock), not this script's loop."""
     lib = ctypes.CDLL("libopenmpt.so.0")
     lib.openmpt_module_create_from_memory2.restype = ctypes.c_void_p
     lib.openmpt_module_create_from_memory2.argtypes = [
@@ -139,7 +139,9 @@ def render_alone(module_path, seconds, real_time=False):
         start = time.monotonic()
         while done < frames:
             t0 = time.thread_time()
-            done += lib.openmpt_module_read_interleaved_stereo(module, 44100, chunk, buffer) or chunk
+            for _ in range(ahead):
+                done += (lib.openmpt_module_read_interleaved_stereo(module, 44100, chunk, buffer)
+                         or chunk)
             spent += time.thread_time() - t0
             wait = start + done / 44100 - time.monotonic()
             if wait > 0:
@@ -189,6 +191,7 @@ def main():
         sound = "Wine's audio driver" + (" into a PulseAudio null sink" if args.pulse else "")
     alone = render_alone(os.path.join(disk, args.song), args.seconds) / args.seconds
     paced = render_alone(os.path.join(disk, args.song), args.seconds, True) / args.seconds
+    paced8 = render_alone(os.path.join(disk, args.song), args.seconds, True, 8) / args.seconds
     print("korvath%s %s over %d s on Xvfb 800x600x24, %s" %
           (".exe under Wine" if args.wine else "", " ".join(options) or "(no options)",
            args.seconds, sound))
@@ -202,6 +205,8 @@ def main():
                                                                         args.seconds))
     print("  at real time:         %5.2f%% of a core (the same reads, 1,024 frames at a time at "
           "the device's pace)" % (100 * paced))
+    print("  8 at a time:          %5.2f%% of a core (8 such reads back to back every 8 buffers, as "
+          "the program's sound thread reads)" % (100 * paced8))
     if frames:
         print("  frames per second:    %s (%s; goal 55-65), %s frames in %s s" %
               (frames.group(3), frames.group(4), frames.group(1), frames.group(2)))

@@ -5,6 +5,9 @@
 //                resolves to disktool's mistakes, [] when the disk is sound
 //   play()       the disk in the page's frame: resolves when its first frame is shown
 //   canvas       the frame's canvas
+//   progress     the progress shown while the last call ran: [done, total, what] each time
+//   playSteps    the last play()'s steps: [what, ms since the call] (a step "(alone)" gives its
+//                own length instead)
 //   release()    resolves to [{name, blob}]: the downloads and SHA256SUMS
 //   convert()    resolves to [{name, blob}]: the pictures as the disk packs them
 //   starter()    resolves to a zip (Blob) of disktool new's starter disk
@@ -18,13 +21,19 @@
   const buttons = ["play", "convert", "release"].map(function (id) {
     return document.getElementById(id);
   });
-  let loaded = false, busy = 0;
+  let loaded = false, busy = 0, diskTitle = "";
+  let stateText = "", progressSeen = []; // what the page is doing; the progress it was told
 
   worker.onmessage = function (event) {
     const m = event.data;
     if (m.op === "progress") {
+      // The kit's files fetched, or disktool's steps done: the bar shows how far it is.
       progress.max = m.total;
       progress.value = m.done;
+      if (busy) {
+        state.textContent = stateText + " (" + m.what + ")";
+        progressSeen.push([m.done, m.total, m.what]);
+      }
       return;
     }
     const w = waiting[m.id];
@@ -35,6 +44,7 @@
   // Sends an operation to the worker; the page shows it working (WHAT) until it answers.
   function call(op, what, data, moved) {
     const id = ++next;
+    if (!busy) progressSeen = [];
     busy++;
     show(what);
     progress.classList.remove("hidden");
@@ -52,7 +62,7 @@
   }
 
   function show(text) {
-    state.textContent = text;
+    state.textContent = stateText = text;
   }
 
   // The mistakes listed, each under the file it names ("path: rule").
@@ -88,6 +98,11 @@
       });
       const summary = document.getElementById("summary");
       summary.textContent = result.summary.join("\n");
+      try {
+        diskTitle = JSON.parse(summary.textContent).title || "";
+      } catch (e) {
+        diskTitle = "";
+      }
       document.getElementById("summary-box").classList.toggle("hidden", !result.summary.length);
       loaded = result.mistakes.length === 0;
       buttons.forEach(function (b) { b.disabled = !loaded; });
@@ -119,24 +134,48 @@
     });
   }
 
-  // The preview: the web engine's page (engines/web/) in a frame of this page's origin, handed the
-  // assembled disk's files from memory (the engine page asks for them: korvathPreviewFiles).
+  // The preview: the web engine's page (engines/web/index.html, its title filled in as assemble
+  // fills it) in a frame of this page's origin, handed the assembled disk's files from memory
+  // (the engine page asks for them: korvathPreviewFiles, a promise). The frame starts at once:
+  // the engine compiles and makes its sound output while the worker assembles the disk.
   const frame = document.getElementById("preview");
-  let previewFiles = null;
+  let previewFiles = null, enginePage = null;
   window.korvathPreviewFiles = function () { return previewFiles; };
+  function html(text) {
+    return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
+      .replace(/"/g, "&quot;");
+  }
+  // The last play()'s steps: [what, ms since play() was called], for measuring it.
+  let playSteps = [];
   function play() {
-    return call("assemble", "Assembling the disk...").then(function (files) {
-      previewFiles = {};
-      let page = null;
-      files.forEach(function (f) {
-        if (f.name === "index.html") page = new TextDecoder().decode(f.bytes);
-        else if (!/\.(js|wasm|png|webmanifest)$/.test(f.name)) previewFiles[f.name] = f.bytes.buffer;
+    const started = performance.now();
+    const steps = playSteps = [];
+    const mark = function (what) { steps.push([what, Math.round(performance.now() - started)]); };
+    const assembled = call("assemble", "Assembling the disk...").then(function (value) {
+      value.times.forEach(function (t) { steps.push(["worker: " + t[0] + " (alone)", t[1]]); });
+      mark("assembled disk in the page");
+      const files = {};
+      value.files.forEach(function (f) {
+        if (!/\.(html|js|wasm|png|webmanifest)$/.test(f.name)) files[f.name] = f.bytes.buffer;
       });
+      return files;
+    });
+    assembled.catch(function () {
+      frame.classList.add("hidden");
+      frame.srcdoc = "";
+    });
+    previewFiles = assembled;
+    if (!enginePage)
+      enginePage = fetch("engines/web/index.html").then(function (response) {
+        if (!response.ok) throw new Error("engines/web/index.html: " + response.status);
+        return response.text();
+      });
+    const shown = enginePage.then(function (page) {
       frame.classList.remove("hidden");
       return new Promise(function (resolve, reject) {
         frame.onload = function () {
+          mark("engine page loaded");
           const view = frame.contentWindow;
-          const started = performance.now();
           const poll = setInterval(function () {
             const M = view.Module;
             if (!M) return;
@@ -144,22 +183,32 @@
               clearInterval(poll);
               reject(new Error(M.korvathMessage));
             } else if (M.korvathReady && !M.korvathClickedAt) {
+              mark("engine ready (program compiled, disk loaded, sound made)");
               view.document.getElementById("start").click();
             } else if (M.korvathFirstFrameMs !== undefined) {
               clearInterval(poll);
+              Object.keys(M.korvathStartSteps).forEach(function (step) {
+                steps.push(["engine after the click: " + step + " (alone)",
+                            M.korvathStartSteps[step]]);
+              });
+              mark("first frame");
               resolve();
             } else if (performance.now() - started > 30000) {
               clearInterval(poll);
               reject(new Error("the disk did not start within 30 s"));
             }
           }, 20);
+          assembled.catch(function () { clearInterval(poll); });
         };
-        show("Playing the disk.");
         // The engine's files beside it: its folder is the frame's base.
-        frame.srcdoc = page.replace(/<head>/i, '<head><base href="' +
-                                    new URL("engines/web/", location.href).href + '">');
+        const base = new URL("engines/web/", location.href).href;
+        frame.srcdoc = page.replace(/@TITLE@/g, function () { return html(diskTitle); })
+          .replace("@FILES@", "").replace(/<head>/i, function () {
+            return '<head><base href="' + html(base) + '">';
+          });
       });
     });
+    return Promise.all([assembled, shown]).then(function () { show("Playing the disk."); });
   }
 
   function starter() {
@@ -302,6 +351,8 @@
     release: release,
     convert: convert,
     starter: starter,
+    get playSteps() { return playSteps; },
+    get progress() { return progressSeen; },
     get canvas() {
       const view = frame.contentWindow;
       return view && view.document ? view.document.getElementById("screen") : null;

@@ -6,7 +6,8 @@
 // web engine's own sound layer (engines/web/korvath-sound.wasm), run here beside disktool.
 //
 // Messages in: {id, op, ...}; out: {id, ok, value} or {id, ok: false, error}, and
-// {op: "progress", done, total, what} while the kit's files are fetched.
+// {op: "progress", done, total, what} while the kit's files are fetched and as disktool's
+// commands go through their steps.
 "use strict";
 importScripts("disktool.js", "engines/web/korvath-sound.js");
 
@@ -15,6 +16,9 @@ let sound = null; // the engine's sound layer (KorvathSound)
 let kitRead = null; // the kit's files, fetched once
 let folder = "/given"; // the disk's folder (where disk.txt is)
 let runs = 0;
+// The steps each command says it has done (its time lines), for the page's progress bar.
+const STEPS = { art: 3, assemble: 5, release: 10 };
+let steps = null; // {done, total} of the command running
 
 function fetchBytes(name) {
   return fetch(name).then(function (response) {
@@ -65,8 +69,18 @@ const ready = Promise.all([
   sound = new KorvathSound(compiled[0], null);
   return DisktoolModule({
     noInitialRun: true,
+    // disktool says its steps' times (kept apart from its lines)
+    preRun: [function (module) { module.ENV.KORVATH_TIMES = "1"; }],
     print: function (text) { if (tool) tool.korvathOut.push(text); },
-    printErr: function (text) { if (tool) tool.korvathErr.push(text); },
+    printErr: function (text) {
+      if (!tool) return;
+      tool.korvathErr.push(text);
+      // A step done: said to the page at once (it arrives while disktool still runs).
+      const step = /^disktool: time: (.*) \d+ ms$/.exec(text);
+      if (step && steps)
+        postMessage({ op: "progress", done: Math.min(++steps.done, steps.total),
+                      total: steps.total, what: step[1] });
+    },
     instantiateWasm: function (imports, done) {
       WebAssembly.instantiate(compiled[1], imports).then(function (instance) {
         done(instance, compiled[1]);
@@ -83,14 +97,26 @@ const ready = Promise.all([
   tool.FS.mkdir("/kit");
 });
 
-// Runs disktool with ARGS in the disk's folder: {code, out, err} (its lines).
+// Runs disktool with ARGS in the disk's folder: {code, out, err (its lines), times ([step, ms]
+// of its steps, and of the whole run)}.
 function run(args) {
   tool.korvathOut = [];
   tool.korvathErr = [];
   tool.FS.chdir(folder);
+  steps = STEPS[args[0]] ? { done: 0, total: STEPS[args[0]] } : null;
+  const started = performance.now();
   const code = tool.callMain(args);
+  const took = performance.now() - started;
+  steps = null;
   tool.FS.chdir("/");
-  return { code: code, out: tool.korvathOut, err: tool.korvathErr };
+  const times = [];
+  const err = tool.korvathErr.filter(function (line) {
+    const time = /^disktool: time: (.*) (\d+) ms$/.exec(line);
+    if (time) times.push([args[0] + ": " + time[1], +time[2]]);
+    return !time;
+  });
+  times.push([args[0], Math.round(took)]);
+  return { code: code, out: tool.korvathOut, err: err, times: times };
 }
 
 function removeTree(path) {
@@ -156,10 +182,25 @@ function warning(line) {
   return /^disktool: warning: /.test(line);
 }
 
+// The disk's web folder assembled into /preview for this load (ahead: {times} or {error}), or
+// null; the loads given so far.
+let ahead = null, loads = 0;
+function assemblePreview(how) {
+  removeTree("/preview");
+  const result = run(["assemble", "disk.txt", "--engine", "/kit/engines/web", "--out",
+                      "/preview", "--platform", "web"]);
+  ahead = result.code === 0
+    ? { times: result.times.map(function (t) { return [t[0] + how, t[1]]; }) }
+    : { error: result.err.join("\n") };
+  return ahead;
+}
+
 const ops = {
   // The maker's files ({name, bytes}, names relative to the disk's folder or to a folder
   // holding it) in place of the last ones; then checked as `disktool disk --check` checks.
   load: function (m) {
+    loads++;
+    ahead = null;
     removeTree("/given");
     tool.FS.mkdir("/given");
     let description = null;
@@ -176,10 +217,19 @@ const ops = {
       return { mistakes: ["disk.txt: not among the files given"], warnings: [], summary: [] };
     const result = run(["disk", "disk.txt", "--check"]);
     const disk = run(["disk", "disk.txt"]);
-    // A sound disk is played or released next: the kit's files are fetched meanwhile.
-    if (result.code === 0) kit().catch(function () {});
+    // A sound disk is played or released next: the kit's files are fetched meanwhile, and the
+    // preview assembled (its art converted) while the maker reads the check's answer.
+    if (result.code === 0) {
+      const given = loads;
+      kit().then(function () {
+        // After this answer has gone to the page (a task of its own, after this one's).
+        setTimeout(function () {
+          if (given === loads && !ahead) assemblePreview(" (made ahead, after the check)");
+        }, 0);
+      }).catch(function () {});
+    }
     return { mistakes: mistakes(result), warnings: result.err.filter(warning),
-             summary: disk.code === 0 ? disk.out : [] };
+             summary: disk.code === 0 ? disk.out : [], times: result.times.concat(disk.times) };
   },
   // The pictures converted as `disktool art` converts them: [{name, bytes}] of the GIFs.
   convert: function () {
@@ -192,11 +242,9 @@ const ops = {
   // The disk's web folder, assembled onto the kit's web engine: [{name, bytes}].
   assemble: function () {
     return kit().then(function () {
-      removeTree("/preview");
-      const result = run(["assemble", "disk.txt", "--engine", "/kit/engines/web", "--out",
-                          "/preview", "--platform", "web"]);
-      if (result.code !== 0) throw new Error(result.err.join("\n"));
-      return readTree("/preview");
+      const made = ahead || assemblePreview("");
+      if (made.error) throw new Error(made.error);
+      return { files: readTree("/preview"), times: made.times };
     });
   },
   // The downloads and SHA256SUMS, as `disktool release` writes them: [{name, bytes}].
@@ -227,9 +275,9 @@ const ops = {
 onmessage = function (event) {
   const m = event.data;
   ready.then(function () { return ops[m.op](m); }).then(function (value) {
-    const moved = [];
-    if (Array.isArray(value))
-      value.forEach(function (f) { if (f.bytes && f.bytes.buffer) moved.push(f.bytes.buffer); });
+    const moved = [], files = Array.isArray(value) ? value : value && value.files;
+    if (Array.isArray(files))
+      files.forEach(function (f) { if (f.bytes && f.bytes.buffer) moved.push(f.bytes.buffer); });
     postMessage({ id: m.id, ok: true, value: value }, moved);
   }, function (error) {
     postMessage({ id: m.id, ok: false, error: String(error && error.message || error) });

@@ -23,6 +23,7 @@ void snd_play(uint32_t music) {
     snd_lock();
     if (music && music == snd.music) {
         openmpt_module_set_position_order_row(snd.module, 0, 0);
+        snd_flush_ahead();
         snd.playing = true;
         snd.end_sent = false;
         snd_publish_position();
@@ -53,6 +54,7 @@ void snd_set_position(uint32_t music, uint32_t position) {
     if (music && music == snd.music) {
         openmpt_module_set_position_order_row(snd.module, static_cast<int32_t>(position & 0xFFFF),
                                               0);
+        snd_flush_ahead();
         snd.end_sent = false; // it can end again
         snd_publish_position();
     }

@@ -33,6 +33,8 @@ bool open_on(const char *driver) {
     }
     snd.device = device;
     snd.audio_up = true;
+    // SDL's thread wakes for every buffer: render several at each wake (see mix.cpp).
+    snd.ahead = SND_AHEAD_MAX;
     return true;
 }
 

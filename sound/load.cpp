@@ -11,6 +11,7 @@ openmpt_module *swap_in(openmpt_module *module) {
     snd_lock();
     openmpt_module *old = snd.module;
     snd.module = module;
+    snd_flush_ahead();
     if (module && ++snd.last_handle == 0) ++snd.last_handle; // 0 is never a handle
     snd.music = module ? snd.last_handle : 0;
     snd.playing = false;

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
+// The most buffers a back-end may have rendered ahead.
+constexpr int32_t SND_AHEAD_MAX = 8;
+
 struct SndState {
     uint32_t device; // the open output (the back-end's device id), 0 while none is open
     bool audio_up;   // the back-end's audio services were started by snd_init
@@ -24,6 +27,7 @@ struct SndState {
     std::atomic<uint32_t> position; // order | row << 16 at the start of the last buffer
     std::atomic<uint64_t> frames;   // frames of `music` handed out
     std::atomic<void (*)()> notify; // run when the order published changes (snd_set_notify)
+    int32_t ahead; // device buffers rendered at each wake (set by the back-end; 0 or 1: one)
 };
 extern SndState snd;
 
@@ -38,3 +42,6 @@ void snd_device_pause(bool paused);
 
 // Publishes the module's current position.
 void snd_publish_position();
+
+// Lock held: drops what was rendered ahead, after the music or its position changed.
+void snd_flush_ahead();

@@ -362,6 +362,44 @@ TEST_F(Music, DiskCaptureEqualsLibopenmptRender) {
     }
 }
 
+// A seek is heard at once: the capture holds the song up to the seek, then the song from the
+// order sought, with nothing that was rendered ahead of the seek.
+TEST_F(Music, SeekIsHeardAtOnce) {
+    std::vector<uint8_t> module = make_mod(SLOW_SONG);
+    disk_output("seek.pcm", "1");
+    play_song("slow.mod");
+    ASSERT_TRUE(wait_for([] { return snd_frames(player.music) > 20000; }));
+    snd_lock(); // no buffer is handed out between the count and the seek
+    const uint64_t before = snd_frames(player.music);
+    music_seek(2);
+    snd_unlock();
+    ASSERT_TRUE(wait_for(ended, 60));
+    music_stop();
+
+    std::vector<uint8_t> bytes = read_file("seek.pcm");
+    std::remove("seek.pcm");
+    std::vector<int16_t> captured(bytes.size() / 2);
+    for (size_t i = 0; i < captured.size(); i++)
+        captured[i] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    // libopenmpt alone: the same frames, the same seek, the rest.
+    const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
+    openmpt_module *mod = openmpt_module_create_from_memory2(
+        module.data(), module.size(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ctls);
+    ASSERT_NE(mod, nullptr);
+    openmpt_module_set_repeat_count(mod, 0);
+    openmpt_module_ctl_set_integer(mod, "dither", 0);
+    std::vector<int16_t> expected(2 * before);
+    ASSERT_EQ(openmpt_module_read_interleaved_stereo(mod, SND_RATE, before, expected.data()),
+              before);
+    openmpt_module_set_position_order_row(mod, 2, 0);
+    int16_t buffer[2 * 1024];
+    while (size_t got = openmpt_module_read_interleaved_stereo(mod, SND_RATE, 1024, buffer))
+        expected.insert(expected.end(), buffer, buffer + 2 * got);
+    openmpt_module_destroy(mod);
+    EXPECT_TRUE(trim_silence(captured) == trim_silence(expected))
+        << captured.size() << " samples captured, " << expected.size() << " expected";
+}
+
 // A pause holds the music where it is: silence while it lasts, then the rest of the song from
 // the same sample on; the clock's start moves on by the time held; the desktop is told both.
 TEST_F(Music, PauseHoldsTheMusicAndPlaysOnFromTheSamePlace) {

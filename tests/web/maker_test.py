@@ -10,10 +10,17 @@ mistakes  the same disk with a PNG of the wrong size, a module left out and one 
 release   korvathMaker.release() and the page's button (Browser.setDownloadBehavior): the
           downloads and SHA256SUMS, the same names as `disktool release` of the same folder with
           the page's engines; each archive unpacked and compared file for file (bytes, and the
-          program's mode); the archives' own bytes compared too, and said when they differ
+          program's mode); the archives' own bytes compared too, and said when they differ; the
+          progress bar told of disktool's steps one by one to the last
 preview   korvathMaker.play() resolves with the disk's first frame on korvathMaker.canvas: the
-          maker's song 1 picture in the panel, as the native program shows it
-starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file
+          maker's song 1 picture in the panel, and pixel for pixel the first frame of the Linux
+          program `disktool release` made of the same folder (under Xvfb); then the folder is
+          given again with a module, and then a panel PNG, replaced, and play() timed each time
+          with its steps (printed, not asserted); then release() gives the downloads of
+          `disktool release` of that last folder (what the page kept from its runs before is
+          what disktool makes anew)
+starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file; that folder
+          given to the page and released, timed (printed, not asserted)
 offline   once the page was loaded and a disk checked, with the page's server stopped the page
           loads again (its service worker), checks the disk and makes the same downloads
 The disks are served by a server of their own (another origin, allowing the page's fetches).
@@ -44,6 +51,9 @@ import cdp  # noqa: E402
 import kit_test  # noqa: E402
 import maker  # noqa: E402
 import page_test  # noqa: E402
+import fixtures  # noqa: E402
+import places  # noqa: E402
+from xdisplay import Display  # noqa: E402
 from page_test import Failure, check  # noqa: E402
 
 
@@ -69,6 +79,18 @@ def make_disks(disktool, work):
     # Song 4's module damaged: the sound layer refuses it (the web engine's, in the page).
     with open(os.path.join(bad, "songs", os.path.basename(kit_test.DEBIAN_MUSIC[3])), "wb") as f:
         f.write(b"not a module " * 40)
+    # `disktool new`'s starter as it is.
+    subprocess.run([disktool, "new", os.path.join(work, "host", "disks", "starter")], check=True,
+                   stdout=subprocess.DEVNULL)
+    # The good disk given again with one file replaced: a song's module, or a panel picture.
+    module = os.path.join(work, "host", "disks", "module")
+    shutil.copytree(good, module)
+    with open(os.path.join(module, "songs", "tune-12.mod"), "wb") as f:
+        f.write(kit_test.mod_file(40))
+    panel = os.path.join(work, "host", "disks", "panel")
+    shutil.copytree(good, panel)
+    with open(os.path.join(panel, "art", "s05.png"), "wb") as f:
+        f.write(maker.png_bytes(160, 230, maker.panel_art(45)))
     return good, bad
 
 
@@ -196,7 +218,8 @@ def compare_downloads(page, native, what):
 
 def native_release(disktool, good, maker_dir, work):
     """`disktool release` of the disk with the page's engines: {name: bytes}."""
-    native_dir = os.path.join(work, "native-dist")
+    native_dir = os.path.join(work, "native-dist" + ("" if os.path.basename(good) == "good" else
+                                                     "-" + os.path.basename(good)))
     if not os.path.isdir(native_dir):
         subprocess.run([disktool, "release", "disk.txt", "--engines",
                         os.path.join(maker_dir, "engines"), "--out", native_dir], cwd=good,
@@ -204,10 +227,8 @@ def native_release(disktool, good, maker_dir, work):
     return {n: open(os.path.join(native_dir, n), "rb").read() for n in os.listdir(native_dir)}
 
 
-def case_release(browser, url, good, disktool, maker_dir, work):
-    native = native_release(disktool, good, maker_dir, work)
-    give(browser, url + "good/", good)
-    started = time.time()
+def released(browser):
+    """korvathMaker.release()'s downloads: {name: bytes}."""
     listed = browser.eval("""(async () => {
         const out = [];
         for (const f of await window.korvathMaker.release()) {
@@ -219,8 +240,23 @@ def case_release(browser, url, good, disktool, maker_dir, work):
         }
         return out;
     })()""")
+    return {n: base64.b64decode(b) for n, b in listed}
+
+
+def case_release(browser, url, good, disktool, maker_dir, work):
+    native = native_release(disktool, good, maker_dir, work)
+    give(browser, url + "good/", good)
+    started = time.time()
+    page = released(browser)
     print("maker: release() took %.1f s" % (time.time() - started))
-    compare_downloads({n: base64.b64decode(b) for n, b in listed}, native, "release()")
+    compare_downloads(page, native, "release()")
+    # The progress bar followed disktool's steps to the last.
+    steps = [p for p in browser.eval("window.korvathMaker.progress") if "written" in p[2] or
+             p[2] in ("art converted", "downloads packed")]
+    check([p[0] for p in steps] == sorted({p[0] for p in steps}) and steps and
+          steps[-1][:3] == [steps[-1][1], steps[-1][1], "downloads written"] and
+          any(p[2] == "art converted" for p in steps),
+          "release()'s progress went step by step to the last: %r" % steps)
 
     # The page's button, its downloads saved by the browser.
     saved = os.path.join(work, "downloads")
@@ -254,7 +290,7 @@ def play(browser):
     return time.time() - started
 
 
-def case_preview(browser, url, good, disktool, work):
+def case_preview(browser, url, good, disktool, maker_dir, work):
     give(browser, url + "good/", good)
     first = play(browser)
     frame = page_test.read_frame(browser, "window.korvathMaker.canvas")
@@ -265,14 +301,82 @@ def case_preview(browser, url, good, disktool, work):
     picture = page_test.decode_picture(disktool, art, "song00.gif", work)
     check(page_test.panel_matches(frame, picture[2]),
           "the preview's first frame shows the maker's song 1 picture in the panel")
-    # Played again after the files are given again (a file replaced): measured, not asserted.
-    give(browser, url + "good/", good)
-    again = play(browser)
-    print("maker: play() to the first frame: %.1f s, again after a new load %.1f s" %
-          (first, again))
+    # The same first frame as the native program's: the Linux download of `disktool release`.
+    native = native_first_frame(disktool, good, maker_dir, work)
+    check(all(frame[i] == 255 for i in range(3, len(frame), 4)), "the canvas is opaque")
+    differ = [(p % page_test.W, p // page_test.W) for p in range(page_test.W * page_test.H)
+              if native[3 * p:3 * p + 3] != frame[4 * p:4 * p + 3]]
+    # The Linux program's frame is grabbed from the screen a moment after it shows song 1: on a
+    # busy machine its clock may have reached 00:01 by then. Only the clock's digits may differ.
+    check(all(page_test.in_clock(x, y) for x, y in differ),
+          "the preview's first frame differs from the Linux program's at %d pixels, e.g. %r"
+          % (len(differ), differ[:5]))
+    print("maker: the preview's first frame is the Linux program's, pixel for pixel%s" %
+          (" but the clock's digits (a second later there)" if differ else ""))
+    print("maker: play() to the first frame: %.1f s" % first)
+    print_steps(browser)
+    # Played again after the files are given again with one replaced: measured, not asserted.
+    for what, name in (("a module", "module"), ("a panel PNG", "panel")):
+        started = time.time()
+        check(give(browser, url + name + "/", os.path.join(os.path.dirname(good), name)) == [],
+              "the disk with %s replaced checks sound" % what)
+        loaded = time.time() - started
+        again = play(browser)
+        print("maker: %s replaced: load() %.1f s, then play() to the first frame %.1f s" %
+              (what, loaded, again))
+        print_steps(browser)
+    # What the page kept from the runs before is what disktool makes of this folder anew.
+    panel = os.path.join(os.path.dirname(good), "panel")
+    compare_downloads(released(browser), native_release(disktool, panel, maker_dir, work),
+                      "release() after the replacements")
 
 
-def case_starter(browser, disktool, work):
+def native_first_frame(disktool, good, maker_dir, work):
+    """The Linux download `disktool release` makes of the disk, run under Xvfb: its first frame
+    showing song 1 (RGB bytes, rows top to bottom)."""
+    native = native_release(disktool, good, maker_dir, work)
+    name = next(n for n in native if n.endswith("-linux-x86_64.tar.gz"))
+    folder = os.path.join(work, "native-linux")
+    shutil.rmtree(folder, ignore_errors=True)
+    with tarfile.open(fileobj=io.BytesIO(native[name])) as t:
+        t.extractall(folder)
+    top = os.path.join(folder, os.listdir(folder)[0])
+    song1 = maker.expected_panel(Args(disktool), top, "song00.gif", work)
+    fixtures.DISKTOOL = disktool
+    display = Display(depth=24)
+    try:
+        run = places.PlacedRun(os.path.join(good, "disk.txt"), display, work, "native",
+                               os.path.join(top, "korvath"), top)
+    except BaseException:
+        display.close()
+        raise
+    try:
+        run.wait_window(20)
+        check(run.window[3:] == (page_test.W, page_test.H), "the Linux program's window is "
+              "%dx%d" % run.window[3:])
+        maker.wait_panel(run, song1, "song 1's picture in the Linux program")
+        shot = display.screenshot()
+    finally:
+        run.finish()
+        display.close()
+    x, y = run.window[1:3]
+    return b"".join(shot.raw[3 * ((y + row) * shot.width + x):
+                             3 * ((y + row) * shot.width + x + page_test.W)]
+                    for row in range(page_test.H))
+
+
+class Args:
+    def __init__(self, disktool):
+        self.disktool = disktool
+
+
+def print_steps(browser):
+    """The last play()'s steps, as the page measured them."""
+    for what, ms in browser.eval("window.korvathMaker.playSteps"):
+        print("maker:   %6d ms  %s" % (ms, what))
+
+
+def case_starter(browser, url, starter, disktool, work):
     native = os.path.join(work, "native-new")
     subprocess.run([disktool, "new", native], check=True, stdout=subprocess.DEVNULL)
     text = browser.eval("""(async () => {
@@ -289,6 +393,12 @@ def case_starter(browser, disktool, work):
     for name in want:
         check(got[name] == open(os.path.join(native, name), "rb").read(),
               "the starter zip's %s is disktool new's" % name)
+    # The starter given to the page as it is and released: timed on its own (not asserted).
+    check(give(browser, url + "starter/", starter) == [], "the starter checks sound")
+    started = time.time()
+    names = browser.eval("window.korvathMaker.release().then(files => files.map(f => f.name))")
+    print("maker: release() of the starter took %.1f s" % (time.time() - started))
+    check(len(names) == 6 and "SHA256SUMS" in names, "the starter's downloads: %r" % names)
 
 
 def case_offline(browser, page, server, disks_url, good, disktool, maker_dir, work):
@@ -380,9 +490,10 @@ def main():
                 elif case == "release":
                     case_release(browser, disks.url, good, disktool, maker_dir, work)
                 elif case == "preview":
-                    case_preview(browser, disks.url, good, disktool, work)
+                    case_preview(browser, disks.url, good, disktool, maker_dir, work)
                 elif case == "starter":
-                    case_starter(browser, disktool, work)
+                    case_starter(browser, disks.url, os.path.join(os.path.dirname(good), "starter"),
+                                 disktool, work)
                 elif case == "offline":
                     case_offline(browser, page, server, disks.url, good, disktool, maker_dir, work)
                 print("maker: %s passed (%.1f s)" % (case, time.time() - started))

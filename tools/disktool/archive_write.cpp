@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +41,22 @@ void copy_bytes(std::FILE *from, std::FILE *to, int64_t count, const char *host)
     }
 }
 
+// Entries compressed by this process's last pack, as (bytes, compressed): the maker's page packs
+// a disk again after one of its files changed, and an entry of the same bytes is not compressed
+// again.
+using Packed = std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>>;
+Packed s_packed_last;
+
+std::vector<uint8_t> compressed(const std::vector<uint8_t> &bytes, Packed &now) {
+    for (const auto &[in, out] : s_packed_last)
+        if (in == bytes) {
+            now.push_back({in, out});
+            return out;
+        }
+    now.push_back({bytes, lzss_encode(bytes.data(), bytes.size())});
+    return now.back().second;
+}
+
 } // namespace
 
 std::string pack_entry_name(const std::string &path) {
@@ -56,6 +74,7 @@ std::vector<uint8_t> pack_archive(const std::vector<PackEntry> &entries) {
     if (entries.empty()) s_panic("pack: no files to pack");
     std::vector<uint8_t> out;
     std::vector<ArchiveEntry> dir;
+    Packed packed_now;
     for (size_t i = 0; i < entries.size(); i++) {
         const PackEntry &in = entries[i];
         if (in.name.empty() || in.name.size() > NAME_MAX_CHARS)
@@ -71,7 +90,7 @@ std::vector<uint8_t> pack_archive(const std::vector<PackEntry> &entries) {
         std::memcpy(e.name, in.name.data(), in.name.size());
         e.offset = static_cast<uint32_t>(out.size());
         e.unpacked_size = static_cast<uint32_t>(in.bytes.size());
-        std::vector<uint8_t> packed = lzss_encode(in.bytes.data(), in.bytes.size());
+        std::vector<uint8_t> packed = compressed(in.bytes, packed_now);
         const std::vector<uint8_t> &stored = packed.size() < in.bytes.size() ? packed : in.bytes;
         e.type = &stored == &packed ? ARCHIVE_TYPE_LZSS : ARCHIVE_TYPE_STORED;
         e.stored_size = static_cast<uint32_t>(stored.size());
@@ -81,6 +100,7 @@ std::vector<uint8_t> pack_archive(const std::vector<PackEntry> &entries) {
         dir.push_back(e);
     }
 
+    s_packed_last.swap(packed_now);
     const uint32_t data_size = static_cast<uint32_t>(out.size());
     size_t dir_at = out.size();
     out.resize(dir_at + dir.size() * ARCHIVE_ENTRY_SIZE);

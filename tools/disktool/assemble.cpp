@@ -269,6 +269,7 @@ int disk_parts(const std::string &description, const std::string &pictures, Disk
     }
     entries.push_back({TABLE_ENTRY, table_write(disk)});
     parts.archive = pack_archive(entries);
+    tool_mark("archive packed");
 
     std::map<std::string, bool> copied;
     for (const DiskTrack &t : disk.songs) {

@@ -174,6 +174,40 @@ void load(Picture &p, Failures &f) {
     p.ok = true;
 }
 
+// Conversions kept from this process's last check (the maker's page runs disktool's commands
+// one after another in one process): a picture set of the same pixels, kind and dithering as
+// one converted then is not quantized again. Only what the last check used is kept.
+struct Made {
+    Kind kind;
+    bool dither;
+    std::vector<ArtRgba> in;
+    std::vector<ArtIndexed> out; // empty: libimagequant found no palette
+};
+std::vector<Made> s_made_last, s_made_now;
+
+bool same_pixels(const std::vector<ArtRgba> &a, const std::vector<const ArtRgba *> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); k++)
+        if (a[k].w != b[k]->w || a[k].h != b[k]->h || a[k].px != b[k]->px) return false;
+    return true;
+}
+
+// MAKE(IN)'s answer for the pictures IN of KIND, from the last check when it made the same.
+template <typename Fn>
+std::vector<ArtIndexed> made_once(Kind kind, bool dither, const std::vector<const ArtRgba *> &in,
+                                  Fn make) {
+    for (const std::vector<Made> *list : {&s_made_now, &s_made_last})
+        for (const Made &m : *list)
+            if (m.kind == kind && m.dither == dither && same_pixels(m.in, in)) {
+                if (list == &s_made_last) s_made_now.push_back(m);
+                return m.out;
+            }
+    Made m{kind, dither, {}, make(in)};
+    for (const ArtRgba *p : in) m.in.push_back(*p);
+    s_made_now.push_back(m);
+    return m.out;
+}
+
 // The first colour the picture uses that the shared palette shows differently, or -1.
 int palette_difference(const ArtIndexed &pic, const ArtIndexed &shared) {
     bool used[256] = {};
@@ -213,7 +247,10 @@ void make_panel_set(const DiskText &disk, std::vector<Picture> &pics, Failures &
     if (!make) return;
     std::vector<const ArtRgba *> in;
     for (Picture *p : pngs) in.push_back(&p->png);
-    std::vector<ArtIndexed> out = art_quantize(in, 256, disk.dither);
+    std::vector<ArtIndexed> out =
+        made_once(PANEL, disk.dither, in, [&](const std::vector<const ArtRgba *> &pics) {
+            return art_quantize(pics, 256, disk.dither);
+        });
     for (size_t k = 0; k < pngs.size(); k++) {
         if (k < out.size()) {
             pngs[k]->made = out[k];
@@ -336,20 +373,33 @@ int disk_check(const DiskText &disk, const std::string &description, const std::
         pics.back().role = role_of(disk, s.picture);
         load(pics.back(), f);
     }
+    tool_mark("pictures read");
     check_modules(disk, description, f);
+    tool_mark("modules checked");
     // Pictures are made only when they will be written: with an output folder and no mistake.
     make_panel_set(disk, pics, f, out && f.lines.empty());
     for (Picture &p : pics) {
         if (!out || !f.lines.empty() || !p.ok || !p.source.convert || p.role.kind == PANEL)
             continue;
         if (p.role.kind == DIAL) {
-            if (!art_quantize_dial(p.png, disk.dither, p.made)) {
+            std::vector<ArtIndexed> dial =
+                made_once(DIAL, disk.dither, {&p.png}, [&](const std::vector<const ArtRgba *> &) {
+                    ArtIndexed made;
+                    return art_quantize_dial(p.png, disk.dither, made)
+                               ? std::vector<ArtIndexed>{made}
+                               : std::vector<ArtIndexed>{};
+                });
+            if (dial.empty()) {
                 f.add(p.source.path, "libimagequant found no palette for the dial");
                 p.ok = false;
                 continue;
             }
+            p.made = dial[0];
         } else {
-            std::vector<ArtIndexed> one = art_quantize({&p.png}, 256, disk.dither);
+            std::vector<ArtIndexed> one = made_once(BACKGROUND, disk.dither, {&p.png},
+                                                    [&](const std::vector<const ArtRgba *> &pics) {
+                                                        return art_quantize(pics, 256, disk.dither);
+                                                    });
             if (one.empty()) {
                 f.add(p.source.path, "libimagequant found no palette for it");
                 p.ok = false;
@@ -358,6 +408,11 @@ int disk_check(const DiskText &disk, const std::string &description, const std::
             p.made = one[0];
         }
     }
+    if (!s_made_now.empty()) {
+        s_made_last.swap(s_made_now);
+        s_made_now.clear();
+    }
+    tool_mark("art converted");
 
     for (const std::string &line : f.lines) std::fprintf(stderr, "%s\n", line.c_str());
     for (const std::string &line : f.warnings) std::fprintf(stderr, "%s\n", line.c_str());

@@ -75,6 +75,7 @@ int cmd_assemble(int argc, char **argv) {
     DiskParts parts;
     if (int code = disk_parts(argv[1], pictures, parts)) return code;
     disk_write(parts, platform, engine, out);
+    tool_mark("folder written");
     if (!depfile.empty()) {
         // The engine's files: its program, or every file of the web's folder.
         std::vector<std::string> inputs = parts.inputs;

@@ -276,6 +276,7 @@ int cmd_release(int argc, char **argv) {
         if (kind == DiskPlatform::Windows) engine += "/korvath.exe";
         std::string folder = work.path + "/" + info.name;
         disk_write(parts, kind, engine, folder);
+        tool_mark((std::string(info.name) + " folder written").c_str());
         Download d{platform, base + "-" + info.name + info.suffix, {}, {}, {}};
         d.files = collect(folder, kind == DiskPlatform::Web ? "" : disk_program(kind));
         std::string readme = release_readme(disk, platform, engines.version, engines.commit);
@@ -296,6 +297,7 @@ int cmd_release(int argc, char **argv) {
         downloads.push_back(std::move(d));
     }
     pack_all(downloads, epoch);
+    tool_mark("downloads packed");
 
     // The engine's source goes beside the downloads, as their LICENSES/README.txt says.
     std::string source = read_whole(engines.folder + "/release/" + engines.source);
@@ -310,6 +312,7 @@ int cmd_release(int argc, char **argv) {
     std::string listing;
     for (const auto &[file, sum] : sums) listing += sum + "  " + file + "\n";
     write_whole(out + "/SHA256SUMS", std::vector<uint8_t>(listing.begin(), listing.end()));
+    tool_mark("downloads written");
     std::printf("release: %s/SHA256SUMS\n", out.c_str());
     return std::fflush(stdout) == 0 ? 0 : tool_fail("release: cannot write the output");
 }

@@ -47,6 +47,10 @@ int disk_check(const DiskText &disk, const std::string &description, const std::
 // keeps engines/ and starter/ beside it.
 std::string tool_folder();
 
+// With KORVATH_TIMES set, prints "disktool: time: STEP N ms" on standard error: the time since
+// the last mark (a null STEP only marks: the command's start), for measuring a command's steps.
+void tool_mark(const char *step);
+
 // Prints "disktool: <text>" on standard error and returns exit code 1.
 int tool_fail(const std::string &text);
 

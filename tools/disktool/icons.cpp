@@ -7,6 +7,7 @@
 #include "picture/picture.h"
 #include "system/panic.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,8 +24,21 @@ std::vector<uint8_t> disk_dial_gif(const char *host) {
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
+namespace {
+
+// The icons this process drew last, and from what (the maker's page assembles a disk again and
+// again with the same dial): drawn again only for another dial or other sizes.
+std::vector<uint8_t> s_icons_dial;
+std::vector<int> s_icons_sizes;
+std::vector<std::vector<uint8_t>> s_icons;
+
+} // namespace
+
 std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gif,
                                              std::span<const int> sizes) {
+    if (dial_gif == s_icons_dial &&
+        std::equal(sizes.begin(), sizes.end(), s_icons_sizes.begin(), s_icons_sizes.end()))
+        return s_icons;
     uint8_t *pixels = nullptr;
     l_decodegif(dial_gif.data(), int32_t(dial_gif.size()), "clock.gif", &pixels, 2, 0);
     l_owned hold(pixels);
@@ -43,6 +57,9 @@ std::vector<std::vector<uint8_t>> disk_icons(const std::vector<uint8_t> &dial_gi
         if (out.back().empty())
             s_panic("icons: libpng could not write the %d x %d icon", size, size);
     }
+    s_icons_dial = dial_gif;
+    s_icons_sizes.assign(sizes.begin(), sizes.end());
+    s_icons = out;
     return out;
 }
 

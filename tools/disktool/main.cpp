@@ -3,7 +3,9 @@
 
 #include "system/panic.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -94,6 +96,17 @@ struct ToolPanic : std::runtime_error {
 
 } // namespace
 
+void tool_mark(const char *step) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last = Clock::now();
+    Clock::time_point now = Clock::now();
+    if (step && std::getenv("KORVATH_TIMES"))
+        std::fprintf(
+            stderr, "disktool: time: %s %lld ms\n", step,
+            (long long)std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+    last = now;
+}
+
 int tool_fail(const std::string &text) {
     std::fprintf(stderr, "disktool: %s\n", text.c_str());
     return 1;
@@ -112,6 +125,7 @@ int tool_guard(int (*fn)(int, char **), int argc, char **argv) {
 }
 
 int main(int argc, char **argv) {
+    tool_mark(nullptr); // the steps' times count from the command's start
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
         !std::strcmp(argv[1], "help")) {
         usage(argc < 2 ? stderr : stdout);
