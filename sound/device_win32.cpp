@@ -170,6 +170,9 @@ bool snd_init() {
         return false;
     }
     snd.device = 1;
+    // The thread wakes for every buffer, the device's and the silent output's alike: render
+    // several at each wake (sound/mix.cpp).
+    snd.ahead = SND_AHEAD_MAX;
     return true;
 }
 
