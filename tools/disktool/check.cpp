@@ -122,13 +122,33 @@ std::string size_text(int w, int h) {
     return std::to_string(w) + " x " + std::to_string(h);
 }
 
+// PNGs read by this process's last check, by their bytes (the maker's page checks a disk again
+// and again): one of the same bytes is not decoded again.
+std::vector<std::pair<std::vector<uint8_t>, ArtRgba>> s_read_last, s_read_now;
+
+// Reads the PNG at PATH as art_read_png does, from the last check's when its bytes are the same.
+bool read_png_once(const std::string &path, ArtRgba &out, std::string &error) {
+    std::vector<uint8_t> bytes;
+    std::string unread;
+    if (read_bytes(path, &bytes, unread))
+        for (const auto &[in, png] : s_read_last)
+            if (in == bytes) {
+                out = png;
+                s_read_now.push_back({in, png});
+                return true;
+            }
+    if (!art_read_png(path, out, error)) return false;
+    if (!bytes.empty()) s_read_now.push_back({std::move(bytes), out});
+    return true;
+}
+
 // Reads one picture and checks what needs no other picture: the file, its format, its size.
 void load(Picture &p, Failures &f) {
     const std::string &path = p.source.path;
     const Role &r = p.role;
     std::string error;
     if (p.source.convert) {
-        if (!art_read_png(path, p.png, error))
+        if (!read_png_once(path, p.png, error))
             return f.add(path, error + "; " + r.what + " (" + p.source.picture +
                                    ") is converted from a PNG");
         if (p.png.w != r.w || p.png.h != r.h)
@@ -293,6 +313,35 @@ void check_format(const DiskTrack &t, const std::string &path, const std::string
                      ", and the module is " + upper(type) + " (" + type_long + ")");
 }
 
+// A song's module as the sound layer opened it: its format, or why it could not.
+struct Opened {
+    std::string error, type, type_long;
+};
+// Songs opened by this process's last check, by their bytes: one of the same bytes is not
+// opened again.
+std::vector<std::pair<std::vector<uint8_t>, Opened>> s_opened_last, s_opened_now;
+
+Opened open_song(const std::string &path) {
+    std::vector<uint8_t> bytes;
+    std::string unread;
+    if (read_bytes(path, &bytes, unread))
+        for (const auto &[in, opened] : s_opened_last)
+            if (in == bytes) {
+                s_opened_now.push_back({in, opened});
+                return opened;
+            }
+    Opened opened;
+    uint32_t music = snd_load_file(path.c_str());
+    if (!music) {
+        opened.error = snd_error();
+    } else {
+        music_format(music, opened.type, opened.type_long);
+        snd_music_free(music);
+    }
+    if (!bytes.empty()) s_opened_now.push_back({std::move(bytes), opened});
+    return opened;
+}
+
 // Checks each song's module as the program opens it, and each hidden track's as it is converted
 // to MO3 and then opened from memory; warns of a credit naming another format.
 void check_modules(const DiskText &disk, const std::string &description, Failures &f) {
@@ -311,15 +360,12 @@ void check_modules(const DiskText &disk, const std::string &description, Failure
             continue;
         }
         if (song) {
-            uint32_t music = snd_load_file(path.c_str());
-            if (!music) {
-                f.add(path, std::string("the sound layer cannot open it (") + snd_error() +
-                                "); it is " + role);
+            Opened opened = open_song(path);
+            if (!opened.error.empty()) {
+                f.add(path, "the sound layer cannot open it (" + opened.error + "); it is " + role);
                 continue;
             }
-            music_format(music, type, type_long);
-            snd_music_free(music);
-            check_format(t, path, track, type, type_long, false, f);
+            check_format(t, path, track, opened.type, opened.type_long, false, f);
             continue;
         }
         // The source's own format, for its credit (a source the sound layer cannot open is
@@ -373,8 +419,12 @@ int disk_check(const DiskText &disk, const std::string &description, const std::
         pics.back().role = role_of(disk, s.picture);
         load(pics.back(), f);
     }
+    s_read_last.swap(s_read_now);
+    s_read_now.clear();
     tool_mark("pictures read");
     check_modules(disk, description, f);
+    s_opened_last.swap(s_opened_now);
+    s_opened_now.clear();
     tool_mark("modules checked");
     // Pictures are made only when they will be written: with an output folder and no mistake.
     make_panel_set(disk, pics, f, out && f.lines.empty());
