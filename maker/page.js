@@ -197,7 +197,7 @@
               clearInterval(poll);
               reject(new Error("the disk did not start within 30 s"));
             }
-          }, 20);
+          }, 5);
           assembled.catch(function () { clearInterval(poll); });
         };
         // The engine's files beside it: its folder is the frame's base.
