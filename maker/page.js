@@ -165,11 +165,13 @@
       frame.srcdoc = "";
     });
     previewFiles = assembled;
-    if (!enginePage)
+    if (!enginePage) {
       enginePage = fetch("engines/web/index.html").then(function (response) {
         if (!response.ok) throw new Error("engines/web/index.html: " + response.status);
         return response.text();
       });
+      enginePage.catch(function () { enginePage = null; }); // asked again next time
+    }
     const shown = enginePage.then(function (page) {
       frame.classList.remove("hidden");
       return new Promise(function (resolve, reject) {
