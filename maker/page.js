@@ -178,9 +178,19 @@
         frame.onload = function () {
           mark("engine page loaded");
           const view = frame.contentWindow;
+          let watched = false;
           const poll = setInterval(function () {
             const M = view.Module;
             if (!M) return;
+            if (!watched) {
+              watched = true;
+              Promise.resolve(M.korvathSoundWasm).then(function () {
+                mark("engine: korvath-sound.wasm compiled");
+              }, function () {});
+              Promise.resolve(M.korvathRuntime).then(function () {
+                mark("engine: korvath.wasm compiled and started");
+              });
+            }
             if (M.korvathMessage && !M.korvathReady) {
               clearInterval(poll);
               reject(new Error(M.korvathMessage));
