@@ -5,7 +5,12 @@ if(NOT KORVATH_MINGW_ARCH)
                       "-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake (or mingw-i686.cmake)")
 endif()
 
-set(KORVATH_MINGW_CACHE /var/cache/korvath-mingw CACHE PATH
+# The scripts' KORVATH_MINGW_CACHE (a scratch cache) when it is set.
+set(mingw_cache /var/cache/korvath-mingw)
+if(DEFINED ENV{KORVATH_MINGW_CACHE})
+  set(mingw_cache $ENV{KORVATH_MINGW_CACHE})
+endif()
+set(KORVATH_MINGW_CACHE ${mingw_cache} CACHE PATH
     "Where cmake/build-libopenmpt-mingw.sh keeps libopenmpt for each architecture")
 include(${CMAKE_CURRENT_LIST_DIR}/cross-openmpt.cmake)
 korvath_cached_openmpt(${KORVATH_MINGW_CACHE}/${KORVATH_MINGW_ARCH} ${KORVATH_MINGW_ARCH}

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
-# end-to-end tests again on a ThreadSanitizer build and on an AddressSanitizer build (side by
-# side), each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan (two at a time, beside them), the
+# end-to-end tests again on a ThreadSanitizer build and on the fuzzers' ASan and UBSan build
+# (side by side), each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan (two at a time, beside them), the
 # Windows build under Wine (scripts/test_windows.sh), the web page in headless Chromium
 # (scripts/web.sh --test) and the release's downloads (tests/release/release_test.sh). What only
 # compiles runs in the background while tests that wait on the clock run: the cross-built
@@ -96,12 +96,12 @@ run_ctest() {
   if [ "$code" -ne 0 ] && [ $failed -eq "$before" ]; then fail "ctest in $dir (code $code)"; fi
 }
 
-part "set-up: bash scripts/setup.sh --packages-only run test windows web"
-bash scripts/setup.sh --packages-only run test windows web ||
-  { fail "set-up (scripts/setup.sh)"; finish; }
-# The caches (libopenmpt for mingw-w64 and wasm32, the maker page's art libraries for wasm32;
-# once per machine) build in the background from the start, at full priority: the Windows, web
-# and release parts wait for them.
+part "set-up: bash scripts/setup.sh --packages-only run test"
+bash scripts/setup.sh --packages-only run test || { fail "set-up (scripts/setup.sh)"; finish; }
+# The Windows and web parts' packages (cross compilers, Wine, emscripten, Chromium) and the
+# caches built with them (libopenmpt for mingw-w64 and wasm32, the maker page's art libraries for
+# wasm32; once per machine) are installed and built in the background from the start, at full
+# priority: only the Windows, web and release parts need them, and they wait for them.
 bash scripts/setup.sh windows web >"$logs/caches.log" 2>&1 &
 caches=$!
 
@@ -135,24 +135,27 @@ bash scripts/build.sh || { fail "configure and build of build/ (see above)"; fin
 
 # The sanitizer and fuzzer builds compile in the background at low priority while build/'s tests
 # run (its end-to-end cases mostly wait on the clock, leaving the cores free).
-sanitizer_build() { # DIR SANITIZERS
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-    -DKORVATH_SANITIZE="$2" -DKORVATH_TESTS=ON -DKORVATH_BENCH=OFF -DKORVATH_FUZZ=OFF &&
-    ninja -C "$1" -j2 korvath disktool
+# Sanitizer builds carry line tables only (-g1): enough for their reports, and quicker to build.
+# The AddressSanitizer end-to-end tests run on the fuzzers' build (clang, ASan and UBSan), so
+# the engine is built once per sanitizer.
+san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DKORVATH_WERROR=ON -DKORVATH_TESTS=ON
+  -DKORVATH_BENCH=OFF)
+fuzz_targets=()
+for src in fuzz/fuzz_*.cpp; do fuzz_targets+=("$(basename "$src" .cpp)"); done
+tsan_build() {
+  cmake -S . -B build-tsan -G Ninja "${san_flags[@]}" -DKORVATH_SANITIZE=thread \
+    -DKORVATH_FUZZ=OFF && ninja -C build-tsan -j2 korvath disktool
 }
 fuzz_build() {
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_WERROR=ON \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
-    -DKORVATH_TESTS=OFF -DKORVATH_BENCH=OFF \
-    -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined && ninja -C build-fuzz -j2
+  cmake -S . -B build-fuzz -G Ninja "${san_flags[@]}" -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
+    -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined &&
+    ninja -C build-fuzz -j2 korvath disktool "${fuzz_targets[@]}"
 }
-# One after another, in the order they are needed, each on two jobs: three builds at once would
-# crowd out the tests beside them.
 background_builds() {
   renice -n 10 $BASHPID >/dev/null
-  bg build-tsan sanitizer_build build-tsan thread
-  wait
-  bg build-asan sanitizer_build build-asan address,undefined
+  bg build-tsan tsan_build
   wait
   bg build-fuzz fuzz_build
   wait
@@ -167,7 +170,7 @@ run_ctest build ctest -j2
 # AddressSanitizer and UBSan build (a leak, a bad access or undefined behaviour reported by the
 # program fails its case). The two run side by side, each case in turn, as they watch the clock;
 # the fuzzers run beside them.
-part "sanitizers: the end-to-end tests on build-tsan and build-asan, the fuzzers beside them"
+part "sanitizers: the end-to-end tests on build-tsan and build-fuzz (ASan), the fuzzers beside them"
 lane() { # DIR SLOW
   (cd "$1" && KORVATH_E2E_SLOW=$2 ctest --output-on-failure -R '^e2e_')
 }
@@ -178,13 +181,6 @@ if await build-tsan; then
 else
   tail -n 30 "$logs/build-tsan.log" >&2
   fail "ThreadSanitizer build (build-tsan; see $logs/build-tsan.log)"
-fi
-if await build-asan; then
-  bg ctest-asan lane build-asan 3
-  lanes+=(ctest-asan)
-else
-  tail -n 30 "$logs/build-asan.log" >&2
-  fail "AddressSanitizer build (build-asan; see $logs/build-asan.log)"
 fi
 
 # Each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan, two at a time.
@@ -209,10 +205,11 @@ elif [ ! -f "${fuzzers[0]}" ]; then
   fail "fuzzing: no fuzzers (fuzz/fuzz_*.cpp)"
 elif ! await build-fuzz; then
   tail -n 30 "$logs/build-fuzz.log" >&2
-  fail "fuzzer build (build-fuzz; see $logs/build-fuzz.log)"
+  fail "fuzzer and AddressSanitizer build (build-fuzz; see $logs/build-fuzz.log)"
 else
-  names=()
-  for src in "${fuzzers[@]}"; do names+=("$(basename "$src" .cpp)"); done
+  bg ctest-asan lane build-fuzz 3
+  lanes+=(ctest-asan)
+  names=("${fuzz_targets[@]}")
   for ((i = 0; i < ${#names[@]}; i += 2)); do
     pair=("${names[@]:i:2}")
     for name in "${pair[@]}"; do bg "run-$name" fuzz_one "$name"; done
@@ -226,12 +223,14 @@ else
 fi
 for name in "${lanes[@]}"; do
   code=$(finished "$name")
-  echo "== $name: the end-to-end tests on build-${name#ctest-}"
+  dir=build-tsan
+  [ "$name" = ctest-tsan ] || dir=build-fuzz
+  echo "== $name: the end-to-end tests on $dir"
   cat "$logs/$name.log"
   before=$failed
   count_ctest "$logs/$name.log"
   if [ "$code" -ne 0 ] && [ $failed -eq "$before" ]; then
-    fail "ctest in build-${name#ctest-} (code $code)"
+    fail "ctest in $dir (code $code)"
   fi
 done
 
