@@ -165,20 +165,32 @@
       frame.srcdoc = "";
     });
     previewFiles = assembled;
-    if (!enginePage)
+    if (!enginePage) {
       enginePage = fetch("engines/web/index.html").then(function (response) {
         if (!response.ok) throw new Error("engines/web/index.html: " + response.status);
         return response.text();
       });
+      enginePage.catch(function () { enginePage = null; }); // asked again next time
+    }
     const shown = enginePage.then(function (page) {
       frame.classList.remove("hidden");
       return new Promise(function (resolve, reject) {
         frame.onload = function () {
           mark("engine page loaded");
           const view = frame.contentWindow;
+          let watched = false;
           const poll = setInterval(function () {
             const M = view.Module;
             if (!M) return;
+            if (!watched) {
+              watched = true;
+              Promise.resolve(M.korvathSoundWasm).then(function () {
+                mark("engine: korvath-sound.wasm compiled");
+              }, function () {});
+              Promise.resolve(M.korvathRuntime).then(function () {
+                mark("engine: korvath.wasm compiled and started");
+              });
+            }
             if (M.korvathMessage && !M.korvathReady) {
               clearInterval(poll);
               reject(new Error(M.korvathMessage));
@@ -197,7 +209,7 @@
               clearInterval(poll);
               reject(new Error("the disk did not start within 30 s"));
             }
-          }, 20);
+          }, 5);
           assembled.catch(function () { clearInterval(poll); });
         };
         // The engine's files beside it: its folder is the frame's base.

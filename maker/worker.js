@@ -239,7 +239,8 @@ const ops = {
     if (result.code !== 0) throw new Error(result.err.join("\n"));
     return readTree("/art");
   },
-  // The disk's web folder, assembled onto the kit's web engine: [{name, bytes}].
+  // The disk's web folder, assembled onto the kit's web engine (ahead, when it was): {files
+  // ([{name, bytes}]), times (disktool's steps)}.
   assemble: function () {
     return kit().then(function () {
       const made = ahead || assemblePreview("");

@@ -16,9 +16,10 @@ preview   korvathMaker.play() resolves with the disk's first frame on korvathMak
           maker's song 1 picture in the panel, and pixel for pixel the first frame of the Linux
           program `disktool release` made of the same folder (under Xvfb); then the folder is
           given again with a module, and then a panel PNG, replaced, and play() timed each time
-          with its steps (printed, not asserted); then release() gives the downloads of
-          `disktool release` of that last folder (what the page kept from its runs before is
-          what disktool makes anew)
+          with its steps (printed, not asserted), called at once after load() and, for another
+          panel PNG, 3 s after it (the preview assembled meanwhile); then release() gives the
+          downloads of `disktool release` of that last folder (what the page kept from its runs
+          before is what disktool makes anew)
 starter   korvathMaker.starter(): a zip of `disktool new`'s folder, file for file; that folder
           given to the page and released, timed (printed, not asserted)
 offline   once the page was loaded and a disk checked, with the page's server stopped the page
@@ -87,10 +88,11 @@ def make_disks(disktool, work):
     shutil.copytree(good, module)
     with open(os.path.join(module, "songs", "tune-12.mod"), "wb") as f:
         f.write(kit_test.mod_file(40))
-    panel = os.path.join(work, "host", "disks", "panel")
-    shutil.copytree(good, panel)
-    with open(os.path.join(panel, "art", "s05.png"), "wb") as f:
-        f.write(maker.png_bytes(160, 230, maker.panel_art(45)))
+    for name, k in (("panel", 45), ("panel-later", 46)):
+        panel = os.path.join(work, "host", "disks", name)
+        shutil.copytree(good, panel)
+        with open(os.path.join(panel, "art", "s05.png"), "wb") as f:
+            f.write(maker.png_bytes(160, 230, maker.panel_art(k)))
     return good, bad
 
 
@@ -316,17 +318,20 @@ def case_preview(browser, url, good, disktool, maker_dir, work):
     print("maker: play() to the first frame: %.1f s" % first)
     print_steps(browser)
     # Played again after the files are given again with one replaced: measured, not asserted.
-    for what, name in (("a module", "module"), ("a panel PNG", "panel")):
+    # Played at once after load(), and then as a maker does, who reads the check's answer first.
+    for what, name, wait in (("a module", "module", 0), ("a panel PNG", "panel", 0),
+                             ("a panel PNG", "panel-later", 3)):
         started = time.time()
         check(give(browser, url + name + "/", os.path.join(os.path.dirname(good), name)) == [],
               "the disk with %s replaced checks sound" % what)
         loaded = time.time() - started
+        time.sleep(wait)
         again = play(browser)
-        print("maker: %s replaced: load() %.1f s, then play() to the first frame %.1f s" %
-              (what, loaded, again))
+        print("maker: %s replaced: load() %.1f s, then %s play() to the first frame %.1f s" %
+              (what, loaded, "%d s later" % wait if wait else "at once", again))
         print_steps(browser)
     # What the page kept from the runs before is what disktool makes of this folder anew.
-    panel = os.path.join(os.path.dirname(good), "panel")
+    panel = os.path.join(os.path.dirname(good), "panel-later")
     compare_downloads(released(browser), native_release(disktool, panel, maker_dir, work),
                       "release() after the replacements")
 
