@@ -91,9 +91,19 @@ echo "korvath sound gaps over $seconds s, load $load, $(nproc) cores, PulseAudio
 # The reference: the first song as the Linux program renders it, faster than real time.
 (cd "$linux_disk" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=0 \
   SDL_DISKAUDIOFILE="$work/reference.raw" timeout "$seconds" ./korvath >/dev/null 2>&1) || true
+# The disk driver pulls silence as fast as it can until the song starts: from its first sound on.
 python3 -c "
-import sys; n = $seconds * 44100 * 4
-d = open('$work/reference.raw', 'rb').read(n); open('$work/reference.raw', 'wb').write(d)"
+n, at, d = $seconds * 44100 * 4, 0, b''
+with open('$work/reference.raw', 'rb') as f:
+    while True:
+        block = f.read(1 << 20)
+        if not block or block.strip(bytes(1)):
+            break
+        at += len(block)
+    f.seek(at)
+    d = f.read(n + (1 << 20))
+first = next((i for i in range(0, len(d), 4) if d[i:i + 4] != bytes(4)), len(d))
+open('$work/reference.raw', 'wb').write(d[first:first + n])"
 echo "reference (libopenmpt through the Linux program, $seconds s): $(gaps "$work/reference.raw")"
 for run in $(seq "$runs"); do
   record "windows-$run" bash -c "cd '$win_disk' && exec '$WINE' korvath.exe"
