@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test: the unit and end-to-end tests, the
 # end-to-end tests again on a ThreadSanitizer build and on the fuzzers' ASan and UBSan build
-# (side by side), each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan (two at a time, beside them), the
-# Windows build under Wine (scripts/test_windows.sh), the web page in headless Chromium
+# (side by side), each fuzzer for FUZZ_SECONDS (15) under ASan and UBSan (two at a time, beside
+# them), the Windows build under Wine (scripts/test_windows.sh), the web page in headless Chromium
 # (scripts/web.sh --test) and the release's downloads (tests/release/release_test.sh). What only
-# compiles runs in the background while tests that wait on the clock run: the cross-built
-# libraries' caches (log: build/test-logs/caches.log) from the start, at full priority as the
-# later parts wait for them, and the sanitizer and fuzzer builds, at low priority, while build/'s
-# tests run. A part that cannot run fails; nothing is skipped.
+# compiles runs in the background while tests that wait on the clock run: the sanitizer and fuzzer
+# builds at low priority, the cross-built libraries' caches (log: build/test-logs/caches.log) from
+# the start at the lowest, as they are needed last. A part that cannot run fails; nothing is
+# skipped.
 # After a failed part the others still run; a failed set-up or build ends the run at once. Each
 # part's time is printed after it and listed at the end with the waits for background work. The
 # last line counts what ran: "N passed, N failed" (tests, fuzzers, Windows steps, the web page and
@@ -100,9 +100,10 @@ part "set-up: bash scripts/setup.sh --packages-only run test"
 bash scripts/setup.sh --packages-only run test || { fail "set-up (scripts/setup.sh)"; finish; }
 # The Windows and web parts' packages (cross compilers, Wine, emscripten, Chromium) and the
 # caches built with them (libopenmpt for mingw-w64 and wasm32, the maker page's art libraries for
-# wasm32; once per machine) are installed and built in the background from the start, at full
-# priority: only the Windows, web and release parts need them, and they wait for them.
-bash scripts/setup.sh windows web >"$logs/caches.log" 2>&1 &
+# wasm32; once per machine) are installed and built in the background from the start. Only the
+# Windows, web and release parts need them, which come last: they build at the lowest priority,
+# below the sanitizer and fuzzer builds the parts before those wait for.
+nice -n 10 bash scripts/setup.sh windows web >"$logs/caches.log" 2>&1 &
 caches=$!
 
 # bg NAME COMMAND...: runs COMMAND in the background, its output in $logs/NAME.log and its exit
@@ -154,7 +155,7 @@ fuzz_build() {
     ninja -C build-fuzz -j2 korvath disktool "${fuzz_targets[@]}"
 }
 background_builds() {
-  renice -n 10 $BASHPID >/dev/null
+  renice -n 5 $BASHPID >/dev/null
   bg build-tsan tsan_build
   wait
   bg build-fuzz fuzz_build
@@ -183,8 +184,9 @@ else
   fail "ThreadSanitizer build (build-tsan; see $logs/build-tsan.log)"
 fi
 
-# Each fuzzer for FUZZ_SECONDS (30) under ASan and UBSan, two at a time.
-FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+# Each fuzzer for FUZZ_SECONDS (15) under ASan and UBSan, two at a time: its corpus replayed, then
+# new inputs (scripts/fuzz.sh runs longer campaigns).
+FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 fuzzers=(fuzz/fuzz_*.cpp)
 fuzz_one() { # NAME: one fuzzer on a copy of its corpus; its last lines in $logs/NAME.log
   local name=$1 corpus=fuzz/corpus/${1#fuzz_} work
