@@ -138,21 +138,22 @@ bash scripts/build.sh || { fail "configure and build of build/ (see above)"; fin
 # run (its end-to-end cases mostly wait on the clock, leaving the cores free).
 # Sanitizer builds carry line tables only (-g1): enough for their reports, and quicker to build.
 # The AddressSanitizer end-to-end tests run on the fuzzers' build (clang, ASan and UBSan), so
-# the engine is built once per sanitizer.
+# the engine is built once per sanitizer; their cases make their disks with build/'s disktool,
+# so those builds compile the program alone.
 san_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DKORVATH_WERROR=ON -DKORVATH_TESTS=ON
-  -DKORVATH_BENCH=OFF)
+  -DKORVATH_BENCH=OFF "-DKORVATH_E2E_DISKTOOL=$PWD/build/tools/disktool/disktool")
 fuzz_targets=()
 for src in fuzz/fuzz_*.cpp; do fuzz_targets+=("$(basename "$src" .cpp)"); done
 tsan_build() {
   cmake -S . -B build-tsan -G Ninja "${san_flags[@]}" -DKORVATH_SANITIZE=thread \
-    -DKORVATH_FUZZ=OFF && ninja -C build-tsan -j2 korvath disktool
+    -DKORVATH_FUZZ=OFF && ninja -C build-tsan -j2 korvath
 }
 fuzz_build() {
   cmake -S . -B build-fuzz -G Ninja "${san_flags[@]}" -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DKORVATH_FUZZ=ON \
     -DKORVATH_SANITIZE=fuzzer-no-link,address,undefined &&
-    ninja -C build-fuzz -j2 korvath disktool "${fuzz_targets[@]}"
+    ninja -C build-fuzz -j2 korvath "${fuzz_targets[@]}"
 }
 background_builds() {
   renice -n 5 $BASHPID >/dev/null
