@@ -102,10 +102,8 @@ bash scripts/setup.sh --packages-only run test || { fail "set-up (scripts/setup.
 # caches built with them (libopenmpt for mingw-w64 and wasm32, the maker page's art libraries for
 # wasm32; once per machine) are installed and built in the background from the start. Only the
 # Windows, web and release parts need them, which come last: they build at the lowest priority,
-# below the sanitizer and fuzzer builds the parts before those wait for.
-nice -n 10 bash scripts/setup.sh windows web >"$logs/caches.log" 2>&1 &
-caches=$!
-
+# below the sanitizer and fuzzer builds the parts before those wait for. The mingw-w64 caches
+# come first, so the Windows part can start while the web caches are still being built.
 # bg NAME COMMAND...: runs COMMAND in the background, its output in $logs/NAME.log and its exit
 # code in $logs/NAME.code; finished NAME waits for it and prints that code; await NAME does the
 # same for work a part cannot start without (the wait is timed and listed with the parts).
@@ -130,6 +128,7 @@ await() {
 }
 # A run that ends early takes its background work with it.
 trap 'jobs -p | xargs -r kill 2>/dev/null' EXIT
+bg caches nice -n 10 bash scripts/setup.sh windows web
 
 part "build: build/ (the program, the disk, tools, tests, benchmarks)"
 bash scripts/build.sh || { fail "configure and build of build/ (see above)"; finish; }
@@ -237,11 +236,18 @@ for name in "${lanes[@]}"; do
   fi
 done
 
-part "waiting for the libopenmpt caches (background set-up; log: $logs/caches.log)"
-if ! wait $caches; then
+caches_failed() {
   tail -n 20 "$logs/caches.log" >&2
-  fail "set-up of the libopenmpt caches (see $logs/caches.log)"
+  fail "set-up of the caches (see $logs/caches.log)"
   finish
+}
+part "waiting for the mingw-w64 caches (background set-up; log: $logs/caches.log)"
+mingw=${KORVATH_MINGW_CACHE:-/var/cache/korvath-mingw}
+mingw_built() { [ -f "$mingw/x86_64/lib/libopenmpt.a" ] && [ -f "$mingw/i686/lib/libopenmpt.a" ]; }
+while ! mingw_built && [ ! -f "$logs/caches.code" ]; do sleep 2; done
+if ! mingw_built; then
+  await caches
+  caches_failed
 fi
 
 part "Windows: bash scripts/test_windows.sh"
@@ -249,6 +255,9 @@ log=$logs/windows.log
 count_script "Windows" "$log" bash scripts/test_windows.sh
 
 # The web page (emscripten) in headless Chromium: pixels, sound, clicks and failures.
+part "waiting for the web caches (background set-up; log: $logs/caches.log)"
+await caches || caches_failed
+
 part "web: bash scripts/web.sh --test"
 log=$logs/web.log
 bash scripts/web.sh --test 2>&1 | tee "$log"
